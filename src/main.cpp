@@ -1,0 +1,3 @@
+#include "src/lib/startup.h"
+
+int main(int argc, char** argv) { return velmora::run(argc, argv); }

@@ -1,0 +1,38 @@
+#include "core/os_error.h"
+
+#include "core/file_ops.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/regex_matcher.h"
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+using ::testing::EndsWith;
+using velmora::testing::FullyMatches;
+
+TEST(OsError, DescribesNotFoundAndAccessDeniedWithTheirCodes) {
+    // 2 and 5 mean "not found" and "access denied" on Windows; on Linux 2 is ENOENT and 5 EIO.
+    EXPECT_THAT(describe_os_error(2), FullyMatches(".+[^ ] \\(os error 2\\)"));
+    EXPECT_THAT(describe_os_error(5), FullyMatches(".+[^ ] \\(os error 5\\)"));
+}
+
+TEST(OsError, DescribesAFailedFileOperationWithTheNativeCode) {
+    auto renamed = rename_path("does-not-exist-here", "nor-there");
+    ASSERT_FALSE(renamed);
+    EXPECT_THAT(renamed.error(), EndsWith(" (os error 2)"));
+}
+
+#ifndef _WIN32
+TEST(OsError, UsesTheSystemMessageOnLinux) {
+    EXPECT_EQ(describe_os_error(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(describe_os_error(13), "Permission denied (os error 13)");
+}
+#endif
+
+} // namespace
+} // namespace velmora
