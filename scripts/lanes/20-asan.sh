@@ -1,0 +1,3 @@
+# The same suites under AddressSanitizer and UndefinedBehaviorSanitizer.
+lane_asan() { cmake_lane asan asan; }
+register_lane asan
