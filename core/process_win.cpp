@@ -3,11 +3,15 @@
 #include "core/process.h"
 #include "core/utf.h"
 
+#include <utility>
 #include <vector>
 #include <windows.h>
 
 namespace velmora {
 namespace {
+
+// Windows will start this program only elevated. Spelled out: mingw-w64's headers lack it.
+constexpr DWORD kErrorElevationRequired = 740;
 
 enum class StandardStreams { null_device, inherited };
 
@@ -30,6 +34,10 @@ public:
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     Handle(Handle&& other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(m_handle, other.m_handle);
+        return *this;
+    }
 
     HANDLE get() const { return m_handle; }
 
@@ -217,7 +225,7 @@ Described<void> start_program(const std::filesystem::path& program,
     auto started = start(request);
     if (started)
         return {};
-    if (started.error().code != ERROR_ELEVATION_REQUIRED)
+    if (started.error().code != kErrorElevationRequired)
         return fail(describe(started.error()));
     auto elevated =
         start_elevated(program, arguments, request.working_folder, ElevatedWait::until_started);
@@ -237,7 +245,7 @@ Described<ExitOutcome> run_setup(const std::filesystem::path& package) {
     request.working_folder = parent_folder(package);
     auto started = start(request);
     if (!started) {
-        if (started.error().code != ERROR_ELEVATION_REQUIRED)
+        if (started.error().code != kErrorElevationRequired)
             return fail(describe(started.error()));
         // Elevate the package itself; msiexec asks for elevation on its own when it needs to.
         return start_elevated(package, {}, request.working_folder,
