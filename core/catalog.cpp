@@ -20,7 +20,9 @@ constexpr std::array<ProductEntry, 3> kCatalog{{
 
 } // namespace
 
-std::span<const ProductEntry> catalog() { return kCatalog; }
+std::span<const ProductEntry> catalog() {
+    return kCatalog;
+}
 
 Described<ProductEntry> find_product(std::string_view id) {
     for (const ProductEntry& entry : kCatalog)
@@ -47,13 +49,17 @@ Described<std::filesystem::path> resolve_data_folder() {
     return resolve_data_folder(process_environment());
 }
 
-std::filesystem::path LauncherPaths::state_file() const { return data_folder / "state.json"; }
+std::filesystem::path LauncherPaths::state_file() const {
+    return data_folder / "state.json";
+}
 
 std::filesystem::path LauncherPaths::state_temp_file() const {
     return state_file().replace_extension("json.tmp");
 }
 
-std::filesystem::path LauncherPaths::apps_folder() const { return data_folder / "apps"; }
+std::filesystem::path LauncherPaths::apps_folder() const {
+    return data_folder / "apps";
+}
 
 std::filesystem::path LauncherPaths::product_folder(std::string_view id) const {
     return apps_folder() / path_from_utf8(id);

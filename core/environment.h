@@ -16,7 +16,9 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 std::optional<std::string> read_environment(std::string_view name);
 
 // The lookup over the real process environment.
-inline EnvironmentLookup process_environment() { return read_environment; }
+inline EnvironmentLookup process_environment() {
+    return read_environment;
+}
 
 // The value of a variable that is set and not empty; an empty value counts as unset.
 std::optional<std::string> non_empty(const EnvironmentLookup& env, std::string_view name);

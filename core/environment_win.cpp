@@ -1,5 +1,4 @@
 #include "core/environment.h"
-
 #include "core/utf.h"
 
 #include <windows.h>

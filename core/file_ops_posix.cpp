@@ -1,5 +1,4 @@
 #include "core/file_ops.h"
-
 #include "core/os_error.h"
 
 #include <cerrno>
@@ -12,7 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<std::string> last_failure() { return fail(describe_last_os_error()); }
+std::unexpected<std::string> last_failure() {
+    return fail(describe_last_os_error());
+}
 
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "core/file_ops.h"
-
 #include "core/os_error.h"
 
 #include <windows.h>
@@ -9,7 +8,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<std::string> last_failure() { return fail(describe_last_os_error()); }
+std::unexpected<std::string> last_failure() {
+    return fail(describe_last_os_error());
+}
 
 bool is_folder(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -88,8 +89,8 @@ Described<void> remove_tree(const fs::path& path) {
 }
 
 Described<std::string> read_whole_file(const fs::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return last_failure();
     std::string content;

@@ -16,8 +16,12 @@ std::string describe_os_error(const std::error_code& error) {
     return describe_os_error(error.value());
 }
 
-int last_os_error_code() { return errno; }
+int last_os_error_code() {
+    return errno;
+}
 
-std::string describe_last_os_error() { return describe_os_error(last_os_error_code()); }
+std::string describe_last_os_error() {
+    return describe_os_error(last_os_error_code());
+}
 
 } // namespace velmora

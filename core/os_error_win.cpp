@@ -1,5 +1,4 @@
 #include "core/os_error.h"
-
 #include "core/utf.h"
 
 #include <cerrno>
@@ -12,19 +11,32 @@ namespace {
 // Win32 codes that mean the same, so the user sees the number Windows itself would give.
 int win32_code_for_errno(int value) {
     switch (value) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EACCES: return ERROR_ACCESS_DENIED;
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EBUSY: return ERROR_BUSY;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOTDIR: return ERROR_DIRECTORY;
-    case EIO: return ERROR_GEN_FAILURE;
-    default: return value;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case EBUSY:
+        return ERROR_BUSY;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case EIO:
+        return ERROR_GEN_FAILURE;
+    default:
+        return value;
     }
 }
 
@@ -40,9 +52,8 @@ std::string describe_os_error(int code) {
     wchar_t* buffer = nullptr;
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    const DWORD length =
-        FormatMessageW(flags, nullptr, static_cast<DWORD>(code), 0,
-                       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(flags, nullptr, static_cast<DWORD>(code), 0,
+                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message;
     if (length == 0) {
         const DWORD format_error = GetLastError();
@@ -61,8 +72,12 @@ std::string describe_os_error(const std::error_code& error) {
     return describe_os_error(error.value());
 }
 
-int last_os_error_code() { return static_cast<int>(GetLastError()); }
+int last_os_error_code() {
+    return static_cast<int>(GetLastError());
+}
 
-std::string describe_last_os_error() { return describe_os_error(last_os_error_code()); }
+std::string describe_last_os_error() {
+    return describe_os_error(last_os_error_code());
+}
 
 } // namespace velmora

@@ -92,7 +92,8 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool is_valid_utf8(std::string_view bytes) {
     bool valid = true;
-    decode_utf8(bytes, [](char32_t) {}, [&] { valid = false; });
+    decode_utf8(
+        bytes, [](char32_t) {}, [&] { valid = false; });
     return valid;
 }
 
@@ -128,7 +129,8 @@ std::string utf16_to_utf8(std::u16string_view units) {
         const char16_t unit = units[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            const char32_t cp =
+                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             append_utf8(out, cp);
             ++i;
         } else {

@@ -1,3 +1,5 @@
 #include "src/lib/startup.h"
 
-int main(int argc, char** argv) { return velmora::run(argc, argv); }
+int main(int argc, char** argv) {
+    return velmora::run(argc, argv);
+}

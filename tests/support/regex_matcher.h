@@ -4,7 +4,6 @@
 // MatchesRegex uses its limited "simple" syntax on Windows, where [^ ] is not understood.
 
 #include <gmock/gmock.h>
-
 #include <regex>
 #include <string>
 

@@ -1,9 +1,7 @@
 #include "core/catalog.h"
-
 #include "core/utf.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace velmora {
@@ -58,7 +56,8 @@ TEST(DataFolder, FollowsLocalAppDataThenXdgThenHome) {
         {"LOCALAPPDATA wins", {{"LOCALAPPDATA", "L"}, {"XDG_DATA_HOME", "X"}, {"HOME", "H"}}, "L"},
         {"empty LOCALAPPDATA counts as unset", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "X"}}, "X"},
         {"only HOME", {{"HOME", "home-of-ana"}}, home / ".local" / "share"},
-        {"empty XDG falls to HOME", {{"XDG_DATA_HOME", ""}, {"HOME", "home-of-ana"}},
+        {"empty XDG falls to HOME",
+         {{"XDG_DATA_HOME", ""}, {"HOME", "home-of-ana"}},
          home / ".local" / "share"},
         {"values are not trimmed", {{"LOCALAPPDATA", " L "}}, " L "},
         {"nothing usable", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}}, {}},

@@ -1,5 +1,4 @@
 #include "core/file_ops.h"
-
 #include "core/utf.h"
 #include "tests/support/regex_matcher.h"
 #include "tests/support/temp_folder.h"

@@ -1,13 +1,10 @@
-#include "core/os_error.h"
-
 #include "core/file_ops.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
+#include "core/os_error.h"
 #include "tests/support/regex_matcher.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

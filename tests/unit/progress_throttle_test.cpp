@@ -1,7 +1,6 @@
 #include "core/progress_throttle.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace velmora {
@@ -17,7 +16,8 @@ struct RecordingSink : ProgressSink {
 TEST(ProgressThrottle, SendsTheFirstAndTheLastAndAtMostOneEvery120ms) {
     RecordingSink sink;
     std::chrono::steady_clock::time_point now{};
-    ProgressThrottle throttle(sink, "tavelle-engine", InstallPhase::downloading, [&] { return now; });
+    ProgressThrottle throttle(sink, "tavelle-engine", InstallPhase::downloading,
+                              [&] { return now; });
 
     throttle.report(10, 100); // first: sent
     now += 119ms;
@@ -25,11 +25,12 @@ TEST(ProgressThrottle, SendsTheFirstAndTheLastAndAtMostOneEvery120ms) {
     now += 1ms;
     throttle.report(30, 100); // 120 ms after the first: sent
     now += 5ms;
-    throttle.report(40, 100); // too soon
+    throttle.report(40, 100);  // too soon
     throttle.report(100, 100); // the last: always sent
 
     ASSERT_EQ(sink.reports.size(), 3u);
-    EXPECT_EQ(sink.reports[0], (InstallProgress{"tavelle-engine", InstallPhase::downloading, 10, 100}));
+    EXPECT_EQ(sink.reports[0],
+              (InstallProgress{"tavelle-engine", InstallPhase::downloading, 10, 100}));
     EXPECT_EQ(sink.reports[1].received, 30u);
     EXPECT_EQ(sink.reports[2].received, 100u);
 }
