@@ -46,6 +46,9 @@ describe('demo modes', () => {
       expect(await page.locator('.sidebar__version').textContent()).toContain('Version 0.1.0');
       // The page never scrolls sideways, whatever the window's width.
       expect(await page.locator('.content').evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+      // As many 16.5rem-or-wider columns as fit: three in the wide window, two in the small one.
+      const columns = await page.locator('.grid').evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(' ').length);
+      expect(columns).toBe(size.width >= 1200 ? 3 : 2);
       await screenshot(page, 'library-today');
       await context.close();
     });
@@ -239,6 +242,14 @@ describe('reduced motion', () => {
     await page.locator('.dot--busy').waitFor();
     expect(await animation('.dot--busy')).toBe('1e-05s 1');
     expect(await animation('.pill--busy .pill__dot')).toBe('1e-05s 1');
+    const sweep = await page.evaluate(() => {
+      const bar = document.createElement('progress');
+      bar.className = 'bar';
+      document.body.append(bar);
+      const style = getComputedStyle(bar);
+      return `${style.animationName} ${style.animationDuration} ${style.animationIterationCount}`;
+    });
+    expect(sweep).toBe('sweep 1e-05s 1');
     await hub.getByRole('button', { name: 'Cancel' }).click();
     await context.close();
   });
