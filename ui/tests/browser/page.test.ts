@@ -152,6 +152,8 @@ describe('product page', () => {
       await page.getByRole('group', { name: 'Remove Tavelle Engine' }).waitFor();
       expect(await page.locator('.content').evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
       await screenshot(page, 'product-engine-confirm');
+      await page.locator('.facts__row').last().scrollIntoViewIfNeeded();
+      await screenshot(page, 'product-engine-details');
       // Moving to another product closes the confirmation.
       await page.locator('.nav__item[data-product="tavelle-zerith"]').click();
       await page.locator('.nav__item[data-product="tavelle-engine"]').click();
@@ -180,6 +182,9 @@ describe('settings', () => {
     await updateButton.waitFor();
     expect(await page.locator('.row__path').textContent()).toBe('C:\\Users\\you\\AppData\\Local\\Velmora\\Launcher');
     await screenshot(page, 'settings-update-available');
+    await page.setViewportSize(SIZES[1]);
+    await screenshot(page, 'settings-update-available');
+    await page.setViewportSize(SIZES[0]);
     await updateButton.click();
     await page.getByRole('progressbar', { name: 'Downloading the launcher update' }).waitFor();
     await expect.poll(() => page.locator('.row__hint').first().textContent()).toMatch(/^Downloading version 0\.2\.0: [1-9]\d*%$/);
