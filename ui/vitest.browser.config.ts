@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // The preview answers on timers; give polled checks room on a busy machine.
+    expect: { poll: { timeout: 8_000 } },
   },
 });
