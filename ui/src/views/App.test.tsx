@@ -135,7 +135,7 @@ describe('settings', () => {
 
 describe('start-up', () => {
   it('shows the start-error page beside the sidebar when the overview fails', async () => {
-    const { bridge } = scriptedBridge() as ReturnType<typeof scriptedBridge>;
+    const { bridge } = scriptedBridge();
     bridge.overview.mockRejectedValue('The data folder could not be read.');
     render(<App bridge={bridge} />);
     expect(await screen.findByText('The launcher could not start')).toBeTruthy();
