@@ -1,10 +1,11 @@
 // Prints the gzip size of the built main chunk (the page's module entry), which the launcher embeds.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const GOAL_BYTES = 40 * 1024;
-const dist = new URL('../dist/', import.meta.url).pathname;
+const dist = fileURLToPath(new URL('../dist/', import.meta.url));
 const page = readFileSync(join(dist, 'index.html'), 'utf8');
 const entry = page.match(/<script type="module"[^>]*src="\.?\/?([^"]+)"/);
 if (!entry) {
