@@ -37,8 +37,8 @@ constexpr std::array kStateFields{json::Field{"installs", false}};
 constexpr json::RecordShape kStateShape{"State", kStateFields};
 
 constexpr std::array kRecordFields{
-    json::Field{"version", true},      json::Field{"root", true},
-    json::Field{"launch", false},      json::Field{"launch_args", false},
+    json::Field{"version", true},       json::Field{"root", true},
+    json::Field{"launch", false},       json::Field{"launch_args", false},
     json::Field{"installed_at", false},
 };
 constexpr json::RecordShape kRecordShape{"InstallRecord", kRecordFields};
@@ -47,11 +47,21 @@ InstallRecord read_record(json::Reader& reader) {
     InstallRecord record;
     reader.read_record(kRecordShape, [&](std::size_t field) {
         switch (field) {
-        case 0: record.version = reader.read_string(); break;
-        case 1: record.root = reader.read_string(); break;
-        case 2: record.launch = reader.read_optional_string(); break;
-        case 3: record.launch_args = reader.read_string_list(); break;
-        default: record.installed_at = reader.read_u64(); break;
+        case 0:
+            record.version = reader.read_string();
+            break;
+        case 1:
+            record.root = reader.read_string();
+            break;
+        case 2:
+            record.launch = reader.read_optional_string();
+            break;
+        case 3:
+            record.launch_args = reader.read_string_list();
+            break;
+        default:
+            record.installed_at = reader.read_u64();
+            break;
         }
     });
     return record;

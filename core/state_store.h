@@ -20,7 +20,7 @@ namespace velmora {
 
 struct InstallRecord {
     std::string version;
-    std::string root; // full path of the version folder, UTF-8
+    std::string root;                  // full path of the version folder, UTF-8
     std::optional<std::string> launch; // relative to root
     std::vector<std::string> launch_args;
     std::uint64_t installed_at = 0; // seconds since 1970-01-01 00:00 UTC

@@ -11,7 +11,9 @@ std::string found_integer(std::uint64_t value) {
     return "integer `" + std::to_string(value) + "`";
 }
 
-std::string found_integer(std::int64_t value) { return "integer `" + std::to_string(value) + "`"; }
+std::string found_integer(std::int64_t value) {
+    return "integer `" + std::to_string(value) + "`";
+}
 
 namespace {
 
@@ -54,19 +56,33 @@ std::string format_shortest(double value) {
 
 } // namespace
 
-std::string found_float(double value) { return "floating point `" + format_shortest(value) + "`"; }
+std::string found_float(double value) {
+    return "floating point `" + format_shortest(value) + "`";
+}
 
 std::string found_string(std::string_view value) {
     std::string out = "string \"";
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             if (byte < 0x20 || byte == 0x7f) {
                 char escaped[16];

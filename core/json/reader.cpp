@@ -17,8 +17,12 @@ struct ReadFailure {
     ReadError error;
 };
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9')
@@ -59,9 +63,12 @@ struct Reader::Number {
 
     std::string found() const {
         switch (kind) {
-        case Kind::unsigned_integer: return found_integer(unsigned_value);
-        case Kind::negative_integer: return found_integer(negative_value);
-        case Kind::floating: break;
+        case Kind::unsigned_integer:
+            return found_integer(unsigned_value);
+        case Kind::negative_integer:
+            return found_integer(negative_value);
+        case Kind::floating:
+            break;
         }
         return found_float(floating_value);
     }
@@ -77,13 +84,14 @@ void Reader::fail_at(std::size_t index, std::string description) const {
     const auto last_break = before.rfind('\n');
     const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
     ReadError error{std::move(description), 1, index - line_start};
-    error.line += static_cast<std::size_t>(std::count(before.begin(), before.begin() +
-                                                          static_cast<std::ptrdiff_t>(line_start),
-                                                      '\n'));
+    error.line += static_cast<std::size_t>(
+        std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
     throw ReadFailure{std::move(error)};
 }
 
-void Reader::fail_here(std::string description) const { fail_at(m_index, std::move(description)); }
+void Reader::fail_here(std::string description) const {
+    fail_at(m_index, std::move(description));
+}
 
 // For problems with the character about to be read: the position includes that character.
 void Reader::fail_at_peek(std::string description) const {
@@ -95,12 +103,31 @@ void Reader::fail_at_peek(std::string description) const {
 void Reader::fail_invalid_type(std::string_view expected) {
     std::string found;
     switch (peek_value_start()) {
-    case 'n': ++m_index; read_literal("ull"); found = "null"; break;
-    case 't': ++m_index; read_literal("rue"); found = "boolean `true`"; break;
-    case 'f': ++m_index; read_literal("alse"); found = "boolean `false`"; break;
-    case '"': ++m_index; found = found_string(read_string_body()); break;
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case 'n':
+        ++m_index;
+        read_literal("ull");
+        found = "null";
+        break;
+    case 't':
+        ++m_index;
+        read_literal("rue");
+        found = "boolean `true`";
+        break;
+    case 'f':
+        ++m_index;
+        read_literal("alse");
+        found = "boolean `false`";
+        break;
+    case '"':
+        ++m_index;
+        found = found_string(read_string_body());
+        break;
+    case '[':
+        found = "sequence";
+        break;
+    case '{':
+        found = "map";
+        break;
     default: {
         const char c = m_text[m_index];
         if (c != '-' && !is_digit(c))
@@ -277,16 +304,34 @@ void Reader::read_escape(std::string& out) {
     if (m_index == m_text.size())
         fail_here("EOF while parsing a string");
     switch (m_text[m_index++]) {
-    case '"': out += '"'; return;
-    case '\\': out += '\\'; return;
-    case '/': out += '/'; return;
-    case 'b': out += '\b'; return;
-    case 'f': out += '\f'; return;
-    case 'n': out += '\n'; return;
-    case 'r': out += '\r'; return;
-    case 't': out += '\t'; return;
-    case 'u': break;
-    default: fail_here("invalid escape");
+    case '"':
+        out += '"';
+        return;
+    case '\\':
+        out += '\\';
+        return;
+    case '/':
+        out += '/';
+        return;
+    case 'b':
+        out += '\b';
+        return;
+    case 'f':
+        out += '\f';
+        return;
+    case 'n':
+        out += '\n';
+        return;
+    case 'r':
+        out += '\r';
+        return;
+    case 't':
+        out += '\t';
+        return;
+    case 'u':
+        break;
+    default:
+        fail_here("invalid escape");
     }
     const std::uint16_t first = read_hex4();
     if (first >= 0xDC00 && first <= 0xDFFF)
@@ -370,10 +415,9 @@ Reader::Number Reader::read_number() {
     constexpr std::uint64_t kLowestMagnitude = std::uint64_t{1} << 63;
     if (!floating && significand != 0 && significand <= kLowestMagnitude) {
         number.kind = Number::Kind::negative_integer;
-        number.negative_value =
-            significand == kLowestMagnitude
-                ? std::numeric_limits<std::int64_t>::min()
-                : -static_cast<std::int64_t>(significand);
+        number.negative_value = significand == kLowestMagnitude
+                                    ? std::numeric_limits<std::int64_t>::min()
+                                    : -static_cast<std::int64_t>(significand);
         return number;
     }
     number.kind = Number::Kind::floating;
@@ -434,10 +478,12 @@ std::uint64_t Reader::read_u64() {
         fail_invalid_type("u64");
     const Number number = read_number();
     switch (number.kind) {
-    case Number::Kind::unsigned_integer: return number.unsigned_value;
+    case Number::Kind::unsigned_integer:
+        return number.unsigned_value;
     case Number::Kind::negative_integer:
         fail_here("invalid value: " + number.found() + ", expected u64");
-    case Number::Kind::floating: break;
+    case Number::Kind::floating:
+        break;
     }
     fail_here("invalid type: " + number.found() + ", expected u64");
 }
@@ -467,10 +513,22 @@ std::optional<std::vector<std::string>> Reader::read_optional_string_list() {
 void Reader::skip_value() {
     const char c = peek_value_start();
     switch (c) {
-    case 'n': ++m_index; read_literal("ull"); return;
-    case 't': ++m_index; read_literal("rue"); return;
-    case 'f': ++m_index; read_literal("alse"); return;
-    case '"': ++m_index; read_string_body(); return;
+    case 'n':
+        ++m_index;
+        read_literal("ull");
+        return;
+    case 't':
+        ++m_index;
+        read_literal("rue");
+        return;
+    case 'f':
+        ++m_index;
+        read_literal("alse");
+        return;
+    case '"':
+        ++m_index;
+        read_string_body();
+        return;
     case '[': {
         enter_container();
         bool first = true;
@@ -539,8 +597,7 @@ void Reader::read_record_array(const RecordShape& shape,
         if (!next_element(first)) {
             if (i < needed)
                 fail_here("invalid length " + std::to_string(i) + ", expected struct " +
-                          std::string(shape.name) + " with " +
-                          std::to_string(shape.fields.size()) +
+                          std::string(shape.name) + " with " + std::to_string(shape.fields.size()) +
                           (shape.fields.size() == 1 ? " element" : " elements"));
             break;
         }

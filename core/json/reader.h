@@ -94,8 +94,10 @@ private:
     void read_escape(std::string& out);
     std::uint16_t read_hex4();
     Number read_number();
-    void read_record_array(const RecordShape& shape, const std::function<void(std::size_t)>& read_field);
-    void read_record_object(const RecordShape& shape, const std::function<void(std::size_t)>& read_field);
+    void read_record_array(const RecordShape& shape,
+                           const std::function<void(std::size_t)>& read_field);
+    void read_record_object(const RecordShape& shape,
+                            const std::function<void(std::size_t)>& read_field);
 
     std::string_view m_text;
     std::size_t m_index = 0;

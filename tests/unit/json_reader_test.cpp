@@ -1,8 +1,7 @@
 #include "core/json/reader.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace velmora::json {
@@ -25,10 +24,18 @@ std::expected<Sample, std::string> read_sample(std::string_view text, std::size_
     auto read = read_document(text, depth, [&](Reader& reader) {
         reader.read_record(kSampleShape, [&](std::size_t field) {
             switch (field) {
-            case 0: sample.name = reader.read_string(); break;
-            case 1: sample.size = reader.read_u64(); break;
-            case 2: sample.note = reader.read_optional_string(); break;
-            default: sample.tags = reader.read_string_list(); break;
+            case 0:
+                sample.name = reader.read_string();
+                break;
+            case 1:
+                sample.size = reader.read_u64();
+                break;
+            case 2:
+                sample.note = reader.read_optional_string();
+                break;
+            default:
+                sample.tags = reader.read_string_list();
+                break;
             }
         });
     });
@@ -69,17 +76,26 @@ TEST(JsonReader, DescribesRecordProblemsWhereReadingStopped) {
     } cases[] = {
         {R"({"size": 1})", "missing field `name` at line 1 column 10"},
         {R"({"name": "a", "name": "b", "size": 1})", "duplicate field `name` at line 1 column 20"},
-        {R"({"name": 5, "size": 1})", "invalid type: integer `5`, expected a string at line 1 column 10"},
-        {R"({"name": "a", "size": -1})", "invalid value: integer `-1`, expected u64 at line 1 column 24"},
-        {R"({"name": "a", "size": 1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 25"},
-        {R"({"name": "a", "size": 1e3})", "invalid type: floating point `1000.0`, expected u64 at line 1 column 25"},
-        {R"({"name": "a", "size": -0})", "invalid type: floating point `-0.0`, expected u64 at line 1 column 24"},
+        {R"({"name": 5, "size": 1})",
+         "invalid type: integer `5`, expected a string at line 1 column 10"},
+        {R"({"name": "a", "size": -1})",
+         "invalid value: integer `-1`, expected u64 at line 1 column 24"},
+        {R"({"name": "a", "size": 1.5})",
+         "invalid type: floating point `1.5`, expected u64 at line 1 column 25"},
+        {R"({"name": "a", "size": 1e3})",
+         "invalid type: floating point `1000.0`, expected u64 at line 1 column 25"},
+        {R"({"name": "a", "size": -0})",
+         "invalid type: floating point `-0.0`, expected u64 at line 1 column 24"},
         {R"({"name": "a", "size": 18446744073709551616})",
          "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 42"},
-        {R"({"name": "a", "size": "1"})", "invalid type: string \"1\", expected u64 at line 1 column 25"},
-        {R"({"name": "a", "size": 1, "tags": null})", "invalid type: null, expected a sequence at line 1 column 37"},
-        {R"({"name": "a", "size": 1, "tags": {}})", "invalid type: map, expected a sequence at line 1 column 33"},
-        {R"({"name": true, "size": 1})", "invalid type: boolean `true`, expected a string at line 1 column 13"},
+        {R"({"name": "a", "size": "1"})",
+         "invalid type: string \"1\", expected u64 at line 1 column 25"},
+        {R"({"name": "a", "size": 1, "tags": null})",
+         "invalid type: null, expected a sequence at line 1 column 37"},
+        {R"({"name": "a", "size": 1, "tags": {}})",
+         "invalid type: map, expected a sequence at line 1 column 33"},
+        {R"({"name": true, "size": 1})",
+         "invalid type: boolean `true`, expected a string at line 1 column 13"},
         {R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
         {R"(["a"])", "invalid length 1, expected struct Sample with 4 elements at line 1 column 4"},
         {R"(["a", 1, null, [], 5])", "trailing characters at line 1 column 20"},
@@ -118,7 +134,8 @@ TEST(JsonReader, DescribesMalformedText) {
         {"1.e5", "invalid number at line 1 column 3"},
         {"1e+", "EOF while parsing a value at line 1 column 3"},
         {"1e400", "number out of range at line 1 column 5"},
-        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"a\tb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"{1: 2}", "key must be a string at line 1 column 2"},
         {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         {"\"\\ud800\\ud800\"", "lone leading surrogate in hex escape at line 1 column 13"},

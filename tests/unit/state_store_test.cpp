@@ -1,12 +1,10 @@
-#include "core/state_store.h"
-
 #include "core/file_ops.h"
+#include "core/state_store.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace velmora {
@@ -42,9 +40,12 @@ TEST(StateStore, FindPutAndTakeKeepOneRecordPerId) {
 
 TEST(StateStore, WritesTheExactLayoutInIdOrder) {
     State state;
-    state.put("tavelle-zerith", InstallRecord{"2.0", "C:\\Data\\apps\\z\\2.0", std::nullopt, {}, 0});
-    state.put("gaming-hub", InstallRecord{"1.4.0-beta+7", "/home/a/apps/gaming-hub/1.4.0-beta+7",
-                                          "bin/Hub.exe", {"--fast", "a \"q\"\t\x01/\xc3\xa9"},
+    state.put("tavelle-zerith",
+              InstallRecord{"2.0", "C:\\Data\\apps\\z\\2.0", std::nullopt, {}, 0});
+    state.put("gaming-hub", InstallRecord{"1.4.0-beta+7",
+                                          "/home/a/apps/gaming-hub/1.4.0-beta+7",
+                                          "bin/Hub.exe",
+                                          {"--fast", "a \"q\"\t\x01/\xc3\xa9"},
                                           18446744073709551615u});
     state.put("tavelle-engine", InstallRecord{"1", "/r", "E.exe", {}, 1700000000});
     const std::string expected = R"({
