@@ -1,9 +1,9 @@
 #include "core/manifest.h"
 
 #include "core/json/reader.h"
+#include "core/unicode_text.h"
 #include "core/url/url.h"
 #include "core/version.h"
-#include "core/white_space.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +178,7 @@ bool is_launch_path_character(char c) {
 // A relative path to a program inside the unpacked folder, with forward slashes; nothing when
 // it could point anywhere else or at anything but a program.
 std::optional<std::string> normalized_launch_path(std::string_view raw) {
-    std::string path(trim_white_space(raw));
+    std::string path(trim_unicode_white_space(raw));
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty() || path.size() > kLongestLaunchPath || path.front() == '/' ||
         path.find(':') != std::string::npos || !ascii_lower(path).ends_with(".exe"))
@@ -223,13 +223,13 @@ bool are_acceptable_launch_arguments(const std::vector<std::string>& arguments) 
 std::expected<Release, ManifestError> validate(RawManifest manifest, std::string_view folder) {
     Release release;
 
-    const std::string_view version = trim_white_space(manifest.version);
+    const std::string_view version = trim_unicode_white_space(manifest.version);
     if (version.size() > kLongestVersion || !is_safe_name(version))
         return rejected(reason::version);
     release.version = version;
 
     if (manifest.released_at) {
-        const std::string_view released_at = trim_white_space(*manifest.released_at);
+        const std::string_view released_at = trim_unicode_white_space(*manifest.released_at);
         if (!released_at.empty() && released_at.size() <= kLongestReleasedAt)
             release.released_at = std::string(released_at);
     }
@@ -239,14 +239,14 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
         return rejected(reason::no_windows_build);
     RawAsset& asset = entry->second;
 
-    const auto address = url::parse_url(trim_white_space(asset.url));
+    const auto address = url::parse_url(trim_unicode_white_space(asset.url));
     if (!address || !lies_in_bucket_folder(*address, folder))
         return rejected(reason::outside_bucket);
     release.download_url = address->serialize();
 
     const std::string& last_segment = address->path.back();
     release.file_name =
-        asset.filename ? std::string(trim_white_space(*asset.filename)) : last_segment;
+        asset.filename ? std::string(trim_unicode_white_space(*asset.filename)) : last_segment;
     if (!is_safe_name(release.file_name))
         return rejected(reason::file_name);
 
@@ -264,11 +264,11 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
     if (asset.install_mode) {
         const std::string_view expected =
             release.kind == PackageKind::archive ? "extract" : "installer";
-        if (trim_white_space(*asset.install_mode) != expected)
+        if (trim_unicode_white_space(*asset.install_mode) != expected)
             return rejected(reason::install_mode);
     }
 
-    release.sha256 = ascii_lower(trim_white_space(asset.sha256));
+    release.sha256 = ascii_lower(trim_unicode_white_space(asset.sha256));
     if (release.sha256.size() != 64 ||
         !std::all_of(release.sha256.begin(), release.sha256.end(), is_hex_digit))
         return rejected(reason::checksum);

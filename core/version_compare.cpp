@@ -1,6 +1,6 @@
 #include "core/version_compare.h"
 
-#include "core/white_space.h"
+#include "core/unicode_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,7 +36,7 @@ bool is_identifier_character(char c) {
 }
 
 std::string_view normalized(std::string_view text) {
-    text = trim_white_space(text);
+    text = trim_unicode_white_space(text);
     while (!text.empty() && (text.front() == 'v' || text.front() == 'V'))
         text.remove_prefix(1);
     return text;
