@@ -61,10 +61,10 @@ Run run_child(const std::vector<std::string>& argv) {
 int unpack_here(const char* archive, const char* target) {
     velmora::NoProgress progress;
     const fs::path folder = velmora::path_from_utf8(target);
-    auto root = velmora::unpack_and_place(
-        velmora::UnpackRequest{"bench", velmora::path_from_utf8(archive),
-                               folder.string() + ".partial", folder},
-        progress);
+    auto root =
+        velmora::unpack_and_place(velmora::UnpackRequest{"bench", velmora::path_from_utf8(archive),
+                                                         folder.string() + ".partial", folder},
+                                  progress);
     if (!root) {
         std::fprintf(stderr, "%s\n", root.error().c_str());
         return 1;
@@ -84,9 +84,10 @@ Archive measure_tree(const std::string& name, const fs::path& folder) {
 
 void print_row(const Archive& archive, const char* tool, const Run& run, double unzip_seconds) {
     const double mib = archive.bytes / double(1 << 20);
-    std::printf("| %-9s | %-14s | %8.2f | %8.1f | %9.0f | %5.2f | %8.1f |%s\n", archive.name.c_str(),
-                tool, run.seconds, mib / run.seconds, archive.files / run.seconds,
-                run.seconds / unzip_seconds, run.peak_rss_mib, run.ok ? "" : " FAILED");
+    std::printf("| %-7s | %-16s | %8.2f | %8.1f | %9.0f | %7.2f | %12.1f |%s\n",
+                archive.name.c_str(), tool, run.seconds, mib / run.seconds,
+                archive.files / run.seconds, run.seconds / unzip_seconds, run.peak_rss_mib,
+                run.ok ? "" : " FAILED");
 }
 
 } // namespace
@@ -100,8 +101,10 @@ int main(int argc, char** argv) {
     if (std::system(("python3 '" + script.string() + "' '" + work.string() + "'").c_str()) != 0)
         return 1;
 
-    std::printf("| archive   | tool           |   wall s |    MiB/s |   files/s | x unzip | peak RSS MiB |\n");
-    std::printf("|-----------|----------------|----------|----------|-----------|-------|----------|\n");
+    std::printf("| archive | tool             |   wall s |    MiB/s |   files/s | x unzip | peak "
+                "RSS MiB |\n");
+    std::printf("|---------|------------------|----------|----------|-----------|---------|--------"
+                "------|\n");
     for (const char* name : {"mixed", "small"}) {
         const std::string zip = (work / (std::string(name) + ".zip")).string();
         const fs::path out = work / "out";

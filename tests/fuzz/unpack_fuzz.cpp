@@ -22,9 +22,13 @@ public:
 
 const fs::path& work_folder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() /
-                        ("velmora-fuzz-unpack-" + std::to_string(::getpid()));
+        fs::path path =
+            fs::temp_directory_path() / ("velmora-fuzz-unpack-" + std::to_string(::getpid()));
         fs::create_directories(path);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(work_folder(), ignored);
+        });
         return path;
     }();
     return folder;
@@ -54,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnpackSettings settings;
     settings.max_entries = 2000;
     settings.max_unpacked_bytes = 4u << 20;
-    (void)unpack_and_place(UnpackRequest{"product", archive, product / "1.0.partial",
-                                         product / "1.0"},
-                           progress, settings);
+    (void)unpack_and_place(
+        UnpackRequest{"product", archive, product / "1.0.partial", product / "1.0"}, progress,
+        settings);
 
     if (fs::exists(product))
         check_nothing_escaped(root, archive, product);
