@@ -9,6 +9,7 @@
 #include "core/unpack.h"
 #include "core/utf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,15 @@ Run run_child(const std::vector<std::string>& argv) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peak_rss_mib = usage.ru_maxrss / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+Run best(const Run& earlier, const Run& latest) {
+    if (earlier.seconds == 0)
+        return latest;
+    Run run = earlier.seconds <= latest.seconds ? earlier : latest;
+    run.peak_rss_mib = std::max(earlier.peak_rss_mib, latest.peak_rss_mib);
+    run.ok = earlier.ok && latest.ok;
     return run;
 }
 
@@ -114,18 +124,24 @@ int main(int argc, char** argv) {
             ::sync();
         };
 
-        fresh();
-        fs::create_directories(out);
-        const Run unzip = run_child({"unzip", "-q", "-o", zip, "-d", out.string()});
-        const Archive archive = measure_tree(name, out);
+        // Each tool twice, in turn; the faster run counts, so a busy moment of the machine
+        // does not decide the comparison.
+        Run unzip, bsdtar, ours;
+        Archive archive;
+        for (int round = 0; round < 2; ++round) {
+            fresh();
+            fs::create_directories(out);
+            unzip = best(unzip, run_child({"unzip", "-q", "-o", zip, "-d", out.string()}));
+            archive = measure_tree(name, out);
 
-        fresh();
-        fs::create_directories(out);
-        const Run bsdtar = run_child({"bsdtar", "-xf", zip, "-C", out.string()});
+            fresh();
+            fs::create_directories(out);
+            bsdtar = best(bsdtar, run_child({"bsdtar", "-xf", zip, "-C", out.string()}));
 
-        fresh();
-        const Run ours = run_child({"/proc/self/exe", "--unpack-child", zip, out.string()});
-        fresh();
+            fresh();
+            ours = best(ours, run_child({"/proc/self/exe", "--unpack-child", zip, out.string()}));
+            fresh();
+        }
 
         print_row(archive, "unzip -q", unzip, unzip.seconds);
         print_row(archive, "bsdtar -xf", bsdtar, unzip.seconds);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,15 +21,21 @@ public:
     void report(const velmora::InstallProgress&) override {}
 };
 
+// Kept in plain storage so that removing it at exit never touches a destroyed object.
+char g_work_folder[4096];
+
+void remove_work_folder() {
+    std::error_code ignored;
+    fs::remove_all(g_work_folder, ignored);
+}
+
 const fs::path& work_folder() {
     static const fs::path folder = [] {
         fs::path path =
             fs::temp_directory_path() / ("velmora-fuzz-unpack-" + std::to_string(::getpid()));
         fs::create_directories(path);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(work_folder(), ignored);
-        });
+        std::snprintf(g_work_folder, sizeof g_work_folder, "%s", path.c_str());
+        std::atexit(remove_work_folder);
         return path;
     }();
     return folder;
