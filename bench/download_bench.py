@@ -30,7 +30,8 @@ def make_package(path, size):
 
 
 def run(commands, env):
-    """Runs the processes of one pipeline; returns (seconds, peak RSS in MiB summed, outputs)."""
+    """Runs the processes of one pipeline; returns (seconds, peak RSS in MiB summed, outputs).
+    Adds the processes' processor time to run.cpu."""
     start = time.monotonic()
     processes = []
     previous = None
@@ -49,7 +50,11 @@ def run(commands, env):
         if status != 0:
             sys.exit("failed: %s" % " ".join(commands[processes.index(process)]))
         peak += usage.ru_maxrss / 1024
+        run.cpu += usage.ru_utime + usage.ru_stime
     return time.monotonic() - start, peak, output.decode()
+
+
+run.cpu = 0.0
 
 
 def main():
@@ -98,17 +103,21 @@ def main():
             assert output.split()[0] == digest, "saved file digest differs"
             os.remove(saved)
             seconds, peak = first_seconds + second_seconds, max(first_peak, second_peak)
-        rows.append((name, seconds, peak))
+        rows.append((name, seconds, peak, run.cpu))
+        run.cpu = 0.0
 
     bucket.stdin.close()
     bucket.wait()
 
     pipe = size / rows[1][1]
     print("%d MiB package from the local bucket (TLS 1.2 through the CONNECT proxy)" % args.size_mib)
-    print("%-24s %9s %9s %14s %14s" % ("", "seconds", "MiB/s", "ratio to pipe", "peak RSS MiB"))
-    for name, seconds, peak in rows:
+    print("%-24s %9s %9s %14s %14s %12s" % ("", "seconds", "MiB/s", "ratio to pipe", "peak RSS MiB",
+                                           "CPU seconds"))
+    for name, seconds, peak, cpu_seconds in rows:
         rate = size / seconds
-        print("%-24s %9.2f %9.1f %14.2f %14.1f" % (name, seconds, rate / (1 << 20), rate / pipe, peak))
+        print("%-24s %9.2f %9.1f %14.2f %14.1f %12.2f" % (name, seconds, rate / (1 << 20), rate / pipe,
+                                                      peak, cpu_seconds))
+    print("(peak RSS of a pipeline is the sum of its processes; CPU seconds exclude the bucket)")
 
 
 if __name__ == "__main__":
