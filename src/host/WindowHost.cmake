@@ -19,16 +19,21 @@ function(velmora_embed_page target)
     find_program(VELMORA_BROTLI brotli REQUIRED)
     set(ui_dir "${PROJECT_SOURCE_DIR}/ui")
     if(EXISTS "${ui_dir}/package.json")
-        find_program(VELMORA_NPM npm REQUIRED)
+        # Vite straight from the page's packages (scripts/setup installs them), writing into
+        # this build folder so that several build folders never race on ui/dist.
+        set(vite "${ui_dir}/node_modules/.bin/vite")
+        if(NOT EXISTS "${vite}")
+            message(FATAL_ERROR "The page's packages are missing: run scripts/setup (npm ci in ui/).")
+        endif()
         set(page_dir "${CMAKE_BINARY_DIR}/ui-dist")
         file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS "${ui_dir}/src/*" "${ui_dir}/public/*")
-        list(APPEND page_sources "${ui_dir}/index.html" "${ui_dir}/package.json"
+        list(APPEND page_sources "${ui_dir}/index.html" "${ui_dir}/package-lock.json"
              "${ui_dir}/vite.config.ts")
         list(FILTER page_sources EXCLUDE REGEX "\\.test\\.")
         set(page_stamp "${CMAKE_BINARY_DIR}/ui-dist.stamp")
         add_custom_command(
             OUTPUT "${page_stamp}"
-            COMMAND "${VELMORA_NPM}" run --silent build -- --outDir "${page_dir}" --emptyOutDir
+            COMMAND "${vite}" build --logLevel warn --outDir "${page_dir}" --emptyOutDir
             COMMAND "${CMAKE_COMMAND}" -E touch "${page_stamp}"
             WORKING_DIRECTORY "${ui_dir}"
             DEPENDS ${page_sources}

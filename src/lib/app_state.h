@@ -3,9 +3,10 @@
 // The service state every command shares. Created once by the setup step and never changed
 // afterwards, so commands read it from any thread without a lock.
 
-#include "src/lib/manifest_source.h"
+#include "src/net/http_client.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace velmora {
@@ -13,9 +14,8 @@ namespace velmora {
 struct AppState {
     std::filesystem::path data_folder;
     std::string launcher_version;
-    // Fetches a product's release manifest from the bucket; empty until the release client is
-    // part of the build.
-    ManifestSource fetch_manifest;
+    // The one client every request goes through; safe for concurrent use.
+    std::shared_ptr<HttpClient> http_client;
 };
 
 } // namespace velmora

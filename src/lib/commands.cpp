@@ -1,11 +1,12 @@
 #include "src/lib/commands.h"
 
 #include "src/lib/contract.h"
+#include "src/lib/status.h"
 
 namespace velmora {
 namespace {
 
-[[maybe_unused]] BridgeAnswer answer_with(const Described<ProductStatus>& status) {
+BridgeAnswer answer_with(const Described<ProductStatus>& status) {
     if (!status) {
         return BridgeAnswer::rejected(status.error());
     }
@@ -14,10 +15,12 @@ namespace {
 
 } // namespace
 
-BridgeAnswer run_command(const AppState& /*app*/, AppHandle& /*handle*/, const CommandCall& call) {
+BridgeAnswer run_command(const AppState& app, AppHandle& /*handle*/, const CommandCall& call) {
     switch (call.command) {
     case CommandName::overview:
+        return BridgeAnswer::resolved(json_text(to_json(overview(app))));
     case CommandName::refresh_product:
+        return answer_with(refresh_product(app, call.argument));
     case CommandName::install_product:
     case CommandName::cancel_install:
     case CommandName::launch_product:

@@ -21,18 +21,6 @@ std::string_view availability_text(Availability availability) {
     return "unknown";
 }
 
-std::string_view phase_text(InstallPhase phase) {
-    switch (phase) {
-    case InstallPhase::downloading:
-        return "downloading";
-    case InstallPhase::unpacking:
-        return "unpacking";
-    case InstallPhase::installing:
-        return "installing";
-    }
-    return "downloading";
-}
-
 } // namespace
 
 Json to_json(const LatestBuild& latest) {
@@ -80,7 +68,7 @@ Json to_json(const Overview& overview) {
 Json to_json(const InstallProgress& progress) {
     Json json = Json::object();
     json["id"] = progress.id;
-    json["phase"] = phase_text(progress.phase);
+    json["phase"] = phase_name(progress.phase);
     json["received"] = progress.received;
     json["total"] = progress.total;
     return json;

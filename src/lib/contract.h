@@ -4,6 +4,7 @@
 // member is always present (null when it has no value) and counts are plain unsigned integers.
 
 #include "core/manifest.h"
+#include "core/progress.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -49,15 +50,6 @@ struct Overview {
     std::string launcher_version;
     std::string data_folder;
     std::vector<ProductStatus> products;
-};
-
-enum class InstallPhase { downloading, unpacking, installing };
-
-struct InstallProgress {
-    std::string id;
-    InstallPhase phase = InstallPhase::downloading;
-    std::uint64_t received = 0;
-    std::uint64_t total = 0;
 };
 
 struct LauncherUpdate {

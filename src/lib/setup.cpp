@@ -18,6 +18,7 @@ Described<AppState> setup_app_state(const EnvironmentLookup& env) {
     AppState app;
     app.data_folder = std::move(*data_folder);
     app.launcher_version = std::string(kLauncherVersion);
+    app.http_client = make_http_client(HttpClientSettings{launcher_user_agent(), env});
     return app;
 }
 
