@@ -1,8 +1,12 @@
 #include "core/hashing/sha256.h"
 
-#include <bcrypt.h>
 #include <cstdlib>
+
+// bcrypt.h needs the types windows.h defines.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 namespace velmora {
 namespace {
