@@ -3,8 +3,9 @@
 #include "core/os_error.h"
 #include "core/utf.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// The shell header needs the declarations of windows.h before it.
+#include <shellapi.h>
 
 namespace velmora {
 namespace {
