@@ -1,5 +1,6 @@
 #include "core/manifest.h"
 
+#include "core/ascii.h"
 #include "core/json/reader.h"
 #include "core/unicode_text.h"
 #include "core/url/url.h"
@@ -136,21 +137,14 @@ std::unexpected<ManifestError> rejected(std::string_view why) {
     return fail(ManifestErrorKind::rejected, "release manifest was rejected: " + std::string(why));
 }
 
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_hex_digit(char c) {
+bool is_lower_hex_digit(char c) {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f');
 }
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = velmora::ascii_lower(c);
     return out;
 }
 
@@ -171,8 +165,8 @@ bool lies_in_bucket_folder(const url::Url& address, std::string_view folder) {
 }
 
 bool is_launch_path_character(char c) {
-    return is_ascii_letter(c) || is_ascii_digit(c) || c == ' ' || c == '+' || c == '-' ||
-           c == '.' || c == '_';
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == ' ' || c == '+' || c == '-' || c == '.' ||
+           c == '_';
 }
 
 // A relative path to a program inside the unpacked folder, with forward slashes; nothing when
@@ -270,7 +264,7 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
 
     release.sha256 = ascii_lower(trim_unicode_white_space(asset.sha256));
     if (release.sha256.size() != 64 ||
-        !std::all_of(release.sha256.begin(), release.sha256.end(), is_hex_digit))
+        !std::all_of(release.sha256.begin(), release.sha256.end(), is_lower_hex_digit))
         return rejected(reason::checksum);
 
     if (asset.size_bytes < 1 || asset.size_bytes > MAX_PACKAGE_SIZE)
@@ -300,10 +294,10 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
 bool is_safe_name(std::string_view text) {
     if (text.empty() || text.size() > kLongestSafeName)
         return false;
-    if (!is_ascii_letter(text.front()) && !is_ascii_digit(text.front()))
+    if (!is_ascii_alpha(text.front()) && !is_ascii_digit(text.front()))
         return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
-        return is_ascii_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.' ||
+        return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.' ||
                c == '_';
     });
 }

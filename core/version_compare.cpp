@@ -1,5 +1,6 @@
 #include "core/version_compare.h"
 
+#include "core/ascii.h"
 #include "core/unicode_text.h"
 
 #include <algorithm>
@@ -23,16 +24,12 @@ struct SemanticVersion {
     std::vector<std::string_view> build;
 };
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
 bool is_identifier_character(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
 std::string_view normalized(std::string_view text) {

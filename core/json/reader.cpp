@@ -1,5 +1,6 @@
 #include "core/json/reader.h"
 
+#include "core/ascii.h"
 #include "core/json/found.h"
 #include "core/utf.h"
 
@@ -44,19 +45,6 @@ struct ReadFailure {
 
 bool is_space(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when it is ill-formed.
@@ -155,7 +143,7 @@ void Reader::fail_invalid_type(std::string_view expected) {
         break;
     default: {
         const char c = m_text[m_index];
-        if (c != '-' && !is_digit(c))
+        if (c != '-' && !is_ascii_digit(c))
             fail_at_peek(says::expected_value);
         found = read_number().found();
     }
@@ -317,7 +305,7 @@ std::uint16_t Reader::read_hex4() {
     }
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hex_value(m_text[m_index++]);
+        const int digit = ascii_hex_value(m_text[m_index++]);
         if (digit < 0)
             fail_here(says::invalid_escape);
         value = value * 16 + static_cast<unsigned>(digit);
@@ -392,11 +380,11 @@ Reader::Number Reader::read_number() {
     std::uint64_t significand = 0;
     bool fits = true;
     if (lead == '0') {
-        if (m_index < m_text.size() && is_digit(m_text[m_index]))
+        if (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
             fail_at_peek(says::invalid_number);
-    } else if (is_digit(lead)) {
+    } else if (is_ascii_digit(lead)) {
         significand = static_cast<std::uint64_t>(lead - '0');
-        while (m_index < m_text.size() && is_digit(m_text[m_index])) {
+        while (m_index < m_text.size() && is_ascii_digit(m_text[m_index])) {
             const auto digit = static_cast<std::uint64_t>(m_text[m_index++] - '0');
             if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
                 fits = false;
@@ -411,9 +399,9 @@ Reader::Number Reader::read_number() {
         ++m_index;
         if (m_index == m_text.size())
             fail_at_peek(says::eof_value);
-        if (!is_digit(m_text[m_index]))
+        if (!is_ascii_digit(m_text[m_index]))
             fail_at_peek(says::invalid_number);
-        while (m_index < m_text.size() && is_digit(m_text[m_index]))
+        while (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
             ++m_index;
         floating = true;
     }
@@ -424,9 +412,9 @@ Reader::Number Reader::read_number() {
             negative_exponent = m_text[m_index++] == '-';
         if (m_index == m_text.size())
             fail_here(says::eof_value);
-        if (!is_digit(m_text[m_index++]))
+        if (!is_ascii_digit(m_text[m_index++]))
             fail_here(says::invalid_number);
-        while (m_index < m_text.size() && is_digit(m_text[m_index]))
+        while (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
             ++m_index;
         floating = true;
     }
@@ -499,7 +487,7 @@ std::optional<bool> Reader::read_optional_bool() {
 
 std::uint64_t Reader::read_u64() {
     const char c = peek_value_start();
-    if (c != '-' && !is_digit(c))
+    if (c != '-' && !is_ascii_digit(c))
         fail_invalid_type("u64");
     const Number number = read_number();
     switch (number.kind) {
@@ -576,7 +564,7 @@ void Reader::skip_value() {
         return;
     }
     default:
-        if (c != '-' && !is_digit(c))
+        if (c != '-' && !is_ascii_digit(c))
             fail_at_peek(says::expected_value);
         read_number();
     }

@@ -1,5 +1,7 @@
 #include "core/url/host.h"
 
+#include "core/ascii.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,26 +10,13 @@ namespace velmora::url {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string percent_decode(std::string_view input) {
     std::string out;
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-            hex_value(input[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
+        if (input[i] == '%' && i + 2 < input.size() && ascii_hex_value(input[i + 1]) >= 0 &&
+            ascii_hex_value(input[i + 2]) >= 0) {
+            out += static_cast<char>(ascii_hex_value(input[i + 1]) * 16 +
+                                     ascii_hex_value(input[i + 2]));
             i += 2;
         } else {
             out += input[i];
@@ -70,7 +59,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
     }
     std::uint64_t value = 0;
     for (const char c : part) {
-        const int digit = hex_value(c);
+        const int digit = ascii_hex_value(c);
         if (digit < 0 || static_cast<unsigned>(digit) >= radix)
             return std::nullopt;
         value = std::min<std::uint64_t>(value * radix + static_cast<unsigned>(digit),
@@ -144,8 +133,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view i
         }
         unsigned value = 0;
         std::size_t length = 0;
-        while (length < 4 && !end() && hex_value(at(i)) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hex_value(at(i)));
+        while (length < 4 && !end() && ascii_hex_value(at(i)) >= 0) {
+            value = value * 16 + static_cast<unsigned>(ascii_hex_value(at(i)));
             ++i;
             ++length;
         }
@@ -165,9 +154,9 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view i
                     else
                         return std::nullopt;
                 }
-                if (end() || !is_digit(at(i)))
+                if (end() || !is_ascii_digit(at(i)))
                     return std::nullopt;
-                while (!end() && is_digit(at(i))) {
+                while (!end() && is_ascii_digit(at(i))) {
                     const auto number = static_cast<unsigned>(at(i) - '0');
                     if (!ipv4_piece)
                         ipv4_piece = number;

@@ -1,5 +1,6 @@
 #include "core/url/url.h"
 
+#include "core/ascii.h"
 #include "core/url/host.h"
 #include "core/utf.h"
 
@@ -8,17 +9,6 @@ namespace velmora::url {
 namespace {
 
 constexpr std::uint16_t kHttpsDefaultPort = 443;
-
-bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The percent-encode sets of the URL Standard, each a superset of the one before. Bytes of
 // non-ASCII characters are always encoded, which is what encoding their UTF-8 form means.
