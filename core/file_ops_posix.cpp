@@ -62,15 +62,6 @@ Described<std::string> read_whole_file(const fs::path& path) {
     return content;
 }
 
-Described<void> write_whole_file(const fs::path& path, std::string_view bytes) {
-    auto file = FileWriter::create(path);
-    if (!file)
-        return fail(file.error());
-    if (auto written = file->write(bytes); !written)
-        return written;
-    return file->close();
-}
-
 struct FileWriter::Handle {
     int fd = -1;
 };
