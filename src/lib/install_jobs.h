@@ -19,9 +19,12 @@
 
 namespace velmora {
 
+// The cancellation request of one install, as the download reads it.
+using CancelFlag = std::atomic<bool>;
+
 // Shared between the table entry and the running install; it lives as long as either holds it.
 // Storing true asks the download to stop; nothing else is ordered by it.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+using SharedCancelFlag = std::shared_ptr<CancelFlag>;
 
 inline constexpr std::string_view kLauncherNeedsRestart = "The launcher needs to be restarted.";
 inline constexpr std::string_view kAlreadyBeingInstalled = "This is already being installed.";
@@ -39,9 +42,9 @@ class BasicInstallJobs {
 public:
     // Registers `id` with a fresh flag (false). Fails with kAlreadyBeingInstalled when the id is
     // registered, and with kLauncherNeedsRestart when the lock cannot be taken.
-    Described<CancelFlag> begin(std::string_view id) {
+    Described<SharedCancelFlag> begin(std::string_view id) {
         try {
-            auto flag = std::make_shared<std::atomic<bool>>(false);
+            auto flag = std::make_shared<CancelFlag>(false);
             std::string key(id);
             std::lock_guard guard(m_mutex);
             if (!m_jobs.try_emplace(std::move(key), flag).second)
@@ -86,7 +89,7 @@ public:
 
 private:
     Mutex m_mutex;
-    std::map<std::string, CancelFlag, std::less<>> m_jobs;
+    std::map<std::string, SharedCancelFlag, std::less<>> m_jobs;
 };
 
 using InstallJobs = BasicInstallJobs<std::mutex>;
@@ -109,7 +112,7 @@ public:
     BasicJobEntry& operator=(BasicJobEntry&&) = delete;
     ~BasicJobEntry() { finish(); }
 
-    const CancelFlag& cancel_flag() const { return m_flag; }
+    const SharedCancelFlag& cancel_flag() const { return m_flag; }
 
     // Leaves the table; later calls do nothing.
     void finish() noexcept {
@@ -118,12 +121,12 @@ public:
     }
 
 private:
-    BasicJobEntry(BasicInstallJobs<Mutex>& jobs, std::string id, CancelFlag flag)
+    BasicJobEntry(BasicInstallJobs<Mutex>& jobs, std::string id, SharedCancelFlag flag)
         : m_jobs(&jobs), m_id(std::move(id)), m_flag(std::move(flag)) {}
 
     BasicInstallJobs<Mutex>* m_jobs;
     std::string m_id;
-    CancelFlag m_flag;
+    SharedCancelFlag m_flag;
 };
 
 using JobEntry = BasicJobEntry<std::mutex>;
