@@ -1,0 +1,230 @@
+#include "core/state_store.h"
+
+#include "core/file_ops.h"
+#include "core/json/writer.h"
+#include "core/os_error.h"
+#include "core/utf.h"
+
+#include <array>
+#include <system_error>
+
+namespace velmora {
+namespace fs = std::filesystem;
+
+// --- the State in memory
+
+const InstallRecord* State::find(const std::string& id) const {
+    const auto found = installs.find(id);
+    return found == installs.end() ? nullptr : &found->second;
+}
+
+void State::put(const std::string& id, InstallRecord record) {
+    installs.insert_or_assign(id, std::move(record));
+}
+
+std::optional<InstallRecord> State::take(const std::string& id) {
+    auto node = installs.extract(id);
+    if (node.empty())
+        return std::nullopt;
+    return std::move(node.mapped());
+}
+
+// --- reading
+
+namespace {
+
+constexpr std::array kStateFields{json::Field{"installs", false}};
+constexpr json::RecordShape kStateShape{"State", kStateFields};
+
+constexpr std::array kRecordFields{
+    json::Field{"version", true},       json::Field{"root", true},
+    json::Field{"launch", false},       json::Field{"launch_args", false},
+    json::Field{"installed_at", false},
+};
+constexpr json::RecordShape kRecordShape{"InstallRecord", kRecordFields};
+
+InstallRecord read_record(json::Reader& reader) {
+    InstallRecord record;
+    reader.read_record(kRecordShape, [&](std::size_t field) {
+        switch (field) {
+        case 0:
+            record.version = reader.read_string();
+            break;
+        case 1:
+            record.root = reader.read_string();
+            break;
+        case 2:
+            record.launch = reader.read_optional_string();
+            break;
+        case 3:
+            record.launch_args = reader.read_string_list();
+            break;
+        default:
+            record.installed_at = reader.read_u64();
+            break;
+        }
+    });
+    return record;
+}
+
+} // namespace
+
+std::expected<State, json::ReadError> parse_state(std::string_view text) {
+    State state;
+    auto read = json::read_document(text, kStateMaxDepth, [&](json::Reader& reader) {
+        reader.read_record(kStateShape, [&](std::size_t) {
+            // A later record under the same id replaces the earlier one.
+            reader.read_map([&](std::string id) { state.put(id, read_record(reader)); });
+        });
+    });
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    return state;
+}
+
+namespace {
+
+// Why the state file cannot serve as a State; nothing when it can or when there is none.
+enum class FileCondition { missing, sound, damaged };
+
+FileCondition examine_state_file(const fs::path& state_file) {
+    std::error_code error;
+    const auto status = fs::symlink_status(state_file, error);
+    if (status.type() == fs::file_type::not_found)
+        return FileCondition::missing;
+    auto bytes = read_whole_file(state_file);
+    if (!bytes || !is_valid_utf8(*bytes) || !parse_state(*bytes))
+        return FileCondition::damaged;
+    return FileCondition::sound;
+}
+
+} // namespace
+
+State load_state(const fs::path& state_file) {
+    auto bytes = read_whole_file(state_file);
+    if (!bytes || !is_valid_utf8(*bytes))
+        return {};
+    auto state = parse_state(*bytes);
+    return state ? std::move(*state) : State{};
+}
+
+// --- writing
+
+namespace {
+
+void append_indent(std::string& out, int levels) {
+    out.append(static_cast<std::size_t>(levels) * 2, ' ');
+}
+
+void append_member_name(std::string& out, int levels, std::string_view name) {
+    append_indent(out, levels);
+    json::append_quoted(out, name);
+    out += ": ";
+}
+
+void append_record(std::string& out, const InstallRecord& record) {
+    constexpr int members = 3;
+    out += "{\n";
+    append_member_name(out, members, "version");
+    json::append_quoted(out, record.version);
+    out += ",\n";
+    append_member_name(out, members, "root");
+    json::append_quoted(out, record.root);
+    out += ",\n";
+    append_member_name(out, members, "launch");
+    if (record.launch)
+        json::append_quoted(out, *record.launch);
+    else
+        out += "null";
+    out += ",\n";
+    append_member_name(out, members, "launch_args");
+    if (record.launch_args.empty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (std::size_t i = 0; i < record.launch_args.size(); ++i) {
+            append_indent(out, members + 1);
+            json::append_quoted(out, record.launch_args[i]);
+            out += i + 1 < record.launch_args.size() ? ",\n" : "\n";
+        }
+        append_indent(out, members);
+        out += "]";
+    }
+    out += ",\n";
+    append_member_name(out, members, "installed_at");
+    out += std::to_string(record.installed_at);
+    out += "\n";
+    append_indent(out, 2);
+    out += "}";
+}
+
+// The first of state.json.damaged, state.json.damaged.1, ... that names nothing yet.
+Described<fs::path> free_damaged_name(const fs::path& state_file) {
+    const fs::path base = fs::path(state_file).concat(".damaged");
+    for (unsigned suffix = 0;; ++suffix) {
+        fs::path candidate = base;
+        if (suffix > 0)
+            candidate.concat("." + std::to_string(suffix));
+        std::error_code error;
+        const auto status = fs::symlink_status(candidate, error);
+        if (status.type() == fs::file_type::not_found)
+            return candidate;
+        if (error)
+            return fail(describe_os_error(error));
+    }
+}
+
+// A damaged state file is renamed out of the way rather than replaced, so that a person (or a
+// later version of the launcher) can still recover the records in it.
+Described<void> set_aside_if_damaged(const fs::path& state_file) {
+    if (examine_state_file(state_file) != FileCondition::damaged)
+        return {};
+    auto aside = free_damaged_name(state_file);
+    if (!aside)
+        return fail(aside.error());
+    return rename_path(state_file, *aside);
+}
+
+} // namespace
+
+std::string format_state(const State& state) {
+    std::string out = "{\n";
+    append_member_name(out, 1, "installs");
+    if (state.installs.empty()) {
+        out += "{}";
+    } else {
+        out += "{\n";
+        std::size_t written = 0;
+        for (const auto& [id, record] : state.installs) {
+            append_member_name(out, 2, id);
+            append_record(out, record);
+            out += ++written < state.installs.size() ? ",\n" : "\n";
+        }
+        append_indent(out, 1);
+        out += "}";
+    }
+    out += "\n}";
+    return out;
+}
+
+Described<void> save_state(const fs::path& state_file, const State& state) {
+    if (state_file.has_parent_path())
+        if (auto created = create_folders(state_file.parent_path()); !created)
+            return created;
+    const fs::path temporary = fs::path(state_file).replace_extension("json.tmp");
+    if (auto written = write_whole_file(temporary, format_state(state)); !written)
+        return written;
+    if (auto aside = set_aside_if_damaged(state_file); !aside)
+        return aside;
+    return rename_path(temporary, state_file);
+}
+
+Described<void> StateLock::change(const fs::path& state_file,
+                                  const std::function<void(State&)>& change) {
+    const auto held = hold();
+    State state = load_state(state_file);
+    change(state);
+    return save_state(state_file, state);
+}
+
+} // namespace velmora
