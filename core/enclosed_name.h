@@ -1,0 +1,30 @@
+#pragma once
+
+// Which archive entry names may be unpacked: a name must stay inside the folder it is unpacked
+// into, on every platform, read as Windows reads a path.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// The components of `name` to append to the unpacking folder, with "." dropped and ".." applied,
+// or nullopt when the name is unsafe:
+//  - it contains NUL;
+//  - "/" and "\" both separate components; a leading separator (a root, a UNC "\\server\share"
+//    prefix) or a drive letter with a colon is refused;
+//  - walking the components, ".." may never climb above the start;
+//  - a component that Windows would not take as a plain file name inside the folder: one that
+//    holds ":" (alternate data streams, drive-relative forms), a device name (CON, PRN, AUX, NUL,
+//    COM0-COM9, LPT0-LPT9, in any case, also with an extension or trailing spaces), or one that
+//    ends in "." or " " (Windows strips those, so two different names would reach one file).
+// A name with no components left (empty, or only "." and separators) gives an empty list.
+std::optional<std::vector<std::string>> enclosed_name_components(std::string_view name);
+
+inline bool is_enclosed_name(std::string_view name) {
+    return enclosed_name_components(name).has_value();
+}
+
+} // namespace velmora

@@ -1,0 +1,165 @@
+#include "core/unpack.h"
+
+#include "core/enclosed_name.h"
+#include "core/file_ops.h"
+#include "core/place_version.h"
+#include "core/utf.h"
+#include "core/zip/zip_archive.h"
+#include "core/zip/zip_entry_stream.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace velmora {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
+
+std::unexpected<UnpackError> io_failure(const std::string& error) {
+    return fail(UnpackErrorKind::Io, "could not write the unpacked files: " + error);
+}
+
+std::unexpected<UnpackError> damaged(const ZipFailure& failure) {
+    return fail(UnpackErrorKind::Damaged, "the archive is damaged: " + failure.text);
+}
+
+std::unexpected<UnpackError> unsafe_path(const std::string& name) {
+    return fail(UnpackErrorKind::UnsafePath, "the archive holds an unsafe path: " + name);
+}
+
+std::unexpected<UnpackError> too_large() {
+    return fail(UnpackErrorKind::TooLarge, "the archive is larger than the launcher allows");
+}
+
+bool names_a_folder(const std::string& name) {
+    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+fs::path join_components(fs::path folder, const std::vector<std::string>& components) {
+    for (const std::string& component : components)
+        folder /= path_from_utf8(component);
+    return folder;
+}
+
+// Copies at most `allowance` bytes of the entry into a new file at `target`; returns the count.
+std::expected<std::uint64_t, UnpackError> copy_entry(ZipEntryStream& stream, const fs::path& target,
+                                                     std::uint64_t allowance,
+                                                     std::vector<char>& buffer) {
+    if (auto parents = create_folders(target.parent_path()); !parents)
+        return io_failure(parents.error());
+    auto file = FileWriter::create(target);
+    if (!file)
+        return io_failure(file.error());
+    std::uint64_t copied = 0;
+    while (copied < allowance) {
+        const auto want = std::min<std::uint64_t>(buffer.size(), allowance - copied);
+        auto got = stream.read(std::span(buffer.data(), static_cast<std::size_t>(want)));
+        if (!got)
+            return io_failure(got.error().text);
+        if (*got == 0)
+            break;
+        if (auto written = file->write(std::string_view(buffer.data(), *got)); !written)
+            return io_failure(written.error());
+        copied += *got;
+    }
+    if (auto closed = file->close(); !closed)
+        return io_failure(closed.error());
+    return copied;
+}
+
+class Unpacker {
+public:
+    Unpacker(const UnpackRequest& request, ProgressSink& progress, const UnpackSettings& settings)
+        : m_request(request), m_settings(settings),
+          m_throttle(progress, request.product_id, InstallPhase::unpacking, settings.clock),
+          m_buffer(kCopyBufferSize) {}
+
+    std::expected<void, UnpackError> run() {
+        (void)remove_tree(m_request.staging_folder); // a leftover never mixes with new files
+        auto file = ArchiveFile::open(m_request.archive);
+        if (!file)
+            return io_failure(file.error());
+        auto archive = ZipArchive::read(*file);
+        if (!archive)
+            return damaged(archive.error());
+        if (archive->entry_count() > m_settings.max_entries)
+            return too_large();
+        if (auto created = create_folders(m_request.staging_folder); !created)
+            return io_failure(created.error());
+
+        auto entries = archive->entries();
+        for (std::uint64_t number = 1;; ++number) {
+            auto entry = entries.next();
+            if (!entry)
+                return damaged(entry.error());
+            if (!*entry)
+                return {};
+            if (auto done = unpack_entry(*archive, **entry); !done)
+                return done;
+            m_throttle.report(number, archive->entry_count());
+        }
+    }
+
+private:
+    std::expected<void, UnpackError> unpack_entry(const ZipArchive& archive,
+                                                  const ZipEntry& entry) {
+        auto stream = ZipEntryStream::open(archive, entry);
+        if (!stream)
+            return damaged(stream.error());
+        const auto components = enclosed_name_components(entry.name);
+        if (!components)
+            return unsafe_path(entry.name);
+        const fs::path target = join_components(m_request.staging_folder, *components);
+        if (names_a_folder(entry.name)) {
+            if (auto created = create_folders(target); !created)
+                return io_failure(created.error());
+            return {};
+        }
+        auto copied =
+            copy_entry(*stream, target,
+                       unpack_read_allowance(m_written, m_settings.max_unpacked_bytes), m_buffer);
+        if (!copied)
+            return std::unexpected(copied.error());
+        m_written += *copied;
+        if (m_written > m_settings.max_unpacked_bytes)
+            return too_large();
+        return {};
+    }
+
+    const UnpackRequest& m_request;
+    const UnpackSettings& m_settings;
+    ProgressThrottle m_throttle;
+    std::vector<char> m_buffer;
+    std::uint64_t m_written = 0;
+};
+
+} // namespace
+
+std::uint64_t unpack_read_allowance(std::uint64_t written, std::uint64_t max_unpacked_bytes) {
+    if (written > max_unpacked_bytes)
+        return 0;
+    const std::uint64_t left = max_unpacked_bytes - written;
+    return left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
+}
+
+std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
+                                                ProgressSink& progress,
+                                                const UnpackSettings& settings) {
+    return Unpacker(request, progress, settings).run();
+}
+
+Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress,
+                                     const UnpackSettings& settings) {
+    if (auto unpacked = unpack_archive(request, progress, settings); !unpacked)
+        return fail("The build could not be unpacked: " + unpacked.error().text + ".");
+    return place_version_folder(request.staging_folder, request.version_folder);
+}
+
+Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress) {
+    return unpack_and_place(request, progress, UnpackSettings{});
+}
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+
+// Installing a ZIP package: unpack it into a staging folder beside its final place, then move
+// the staging folder into place in one rename, so a half-unpacked build never stands where an
+// installed one is expected.
+
+#include "core/failure.h"
+#include "core/progress.h"
+#include "core/progress_throttle.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace velmora {
+
+inline constexpr std::uint64_t MAX_ARCHIVE_ENTRIES = 200000;
+inline constexpr std::uint64_t MAX_UNPACKED_BYTES = std::uint64_t{1} << 36; // 64 GiB
+inline constexpr std::chrono::milliseconds UNPACK_PROGRESS_INTERVAL = kProgressInterval;
+
+struct UnpackRequest {
+    std::string product_id;                 // names the progress reports
+    std::filesystem::path archive;          // the verified package
+    std::filesystem::path staging_folder;   // "{version}.partial" in the product folder
+    std::filesystem::path version_folder;   // "{version}" in the product folder
+};
+
+// What a test may change; the product always uses the defaults.
+struct UnpackSettings {
+    std::uint64_t max_entries = MAX_ARCHIVE_ENTRIES;
+    std::uint64_t max_unpacked_bytes = MAX_UNPACKED_BYTES;
+    ProgressThrottle::Clock clock = std::chrono::steady_clock::now;
+};
+
+// Unpacks the archive into the staging folder, then replaces the version folder with it.
+// Returns the root folder of the product's files: the version folder's only entry when that is
+// a folder, otherwise the version folder itself. Fails with one sentence:
+//   "The build could not be unpacked: {detail}."  (the staging folder keeps what was written)
+//   "The installed copy is in use. Close it and try again."  (the old version folder resisted
+//        removal; the staging folder stays)
+//   "The unpacked files could not be moved into place ({error})."
+//   the operating system's description, when the placed folder cannot be listed.
+// Blocking: run it on a worker thread. Reports phase "unpacking" with entries finished and the
+// entry count, at most one report per UNPACK_PROGRESS_INTERVAL plus the first and the last.
+Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
+                                                  ProgressSink& progress);
+Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
+                                                  ProgressSink& progress,
+                                                  const UnpackSettings& settings);
+
+// The failures of the unpacking stage.
+enum class UnpackErrorKind { Io, Damaged, UnsafePath, TooLarge };
+using UnpackError = Failure<UnpackErrorKind>; // text: the detail ("the archive is damaged: ...")
+
+// The unpacking stage alone: staging folder removed, archive read, limits checked, entries
+// written. The sentence form is "The build could not be unpacked: {text}.".
+std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
+                                                ProgressSink& progress,
+                                                const UnpackSettings& settings);
+
+// How many more bytes an entry may read when `written` bytes are already out: one more than the
+// allowance, so that going over the limit is seen, and never an overflow.
+std::uint64_t unpack_read_allowance(std::uint64_t written, std::uint64_t max_unpacked_bytes);
+
+} // namespace velmora

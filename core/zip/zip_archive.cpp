@@ -1,0 +1,247 @@
+#include "core/zip/zip_archive.h"
+
+#include "core/zip/zip_bytes.h"
+#include "core/utf.h"
+#include "core/zip/zip_names.h"
+
+#include <algorithm>
+#include <limits>
+#include <zlib.h>
+
+namespace velmora {
+namespace {
+
+using namespace zip_bytes;
+namespace text = zip_text;
+
+constexpr std::size_t kDirectoryBufferSize = 64 * 1024;
+constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFF;
+
+// Reads exactly buffer.size() bytes at `offset`; false when the source ends first.
+ZipResult<bool> read_fully(const ZipSource& source, std::uint64_t offset, std::span<char> buffer) {
+    auto got = source.read_at(offset, buffer);
+    if (!got)
+        return zip_io(got.error());
+    return *got == buffer.size();
+}
+
+bool fits_before(std::uint64_t offset, std::uint64_t size, std::uint64_t limit) {
+    return offset <= limit && size <= limit - offset;
+}
+
+// Offset of the end record: the last signature in the final 65557 bytes with room for the record.
+ZipResult<std::uint64_t> find_end_record(const ZipSource& source) {
+    const std::uint64_t size = source.size();
+    if (size < kEndSize)
+        return zip_invalid(text::kInvalidHeader);
+    const std::uint64_t span = std::min<std::uint64_t>(size, kEndSearchSpan);
+    std::string tail(static_cast<std::size_t>(span), '\0');
+    auto complete = read_fully(source, size - span, tail);
+    if (!complete)
+        return std::unexpected(complete.error());
+    if (!*complete)
+        return zip_invalid(text::kNoEnd);
+    for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;)
+        if (u32(tail.data() + at) == kEndSignature)
+            return size - span + at;
+    return zip_invalid(text::kNoEnd);
+}
+
+ZipResult<ZipDirectory> read_zip64_directory(const ZipSource& source, std::uint64_t locator_at) {
+    char locator[kZip64LocatorSize];
+    auto complete = read_fully(source, locator_at, locator);
+    if (!complete)
+        return std::unexpected(complete.error());
+    const std::uint32_t record_disk = u32(locator + 4);
+    const std::uint64_t record_at = u64(locator + 8);
+    const std::uint32_t disk_count = u32(locator + 16);
+    if (record_disk != 0 || disk_count > 1)
+        return zip_unsupported(text::kMultiDisk);
+    if (locator_at < kZip64EndSize)
+        return zip_invalid(text::kNoRoomForZip64End);
+    if (!fits_before(record_at, kZip64EndSize, locator_at))
+        return zip_invalid(text::kNoZip64End);
+
+    char record[kZip64EndSize];
+    complete = read_fully(source, record_at, record);
+    if (!complete)
+        return std::unexpected(complete.error());
+    if (!*complete || u32(record) != kZip64EndSignature)
+        return zip_invalid(text::kNoZip64End);
+    const std::uint32_t disk = u32(record + 16);
+    const std::uint32_t directory_disk = u32(record + 20);
+    const std::uint64_t entries_on_disk = u64(record + 24);
+    ZipDirectory directory{u64(record + 48), u64(record + 40), u64(record + 32)};
+    if (disk != 0 || directory_disk != 0 || entries_on_disk != directory.entry_count)
+        return zip_unsupported(text::kMultiDisk);
+    if (!fits_before(directory.offset, directory.size, record_at))
+        return zip_invalid(text::kBadDirectoryBounds);
+    return directory;
+}
+
+ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
+    auto end_at = find_end_record(source);
+    if (!end_at)
+        return std::unexpected(end_at.error());
+    char end[kEndSize];
+    auto complete = read_fully(source, *end_at, end);
+    if (!complete)
+        return std::unexpected(complete.error());
+
+    if (*end_at >= kZip64LocatorSize) {
+        char signature[4];
+        complete = read_fully(source, *end_at - kZip64LocatorSize, signature);
+        if (!complete)
+            return std::unexpected(complete.error());
+        if (u32(signature) == kZip64LocatorSignature)
+            return read_zip64_directory(source, *end_at - kZip64LocatorSize);
+    }
+
+    const std::uint16_t disk = u16(end + 4);
+    const std::uint16_t directory_disk = u16(end + 6);
+    const std::uint16_t entries_on_disk = u16(end + 8);
+    ZipDirectory directory{u32(end + 16), u32(end + 12), u16(end + 10)};
+    if (disk != 0 || directory_disk != 0 || entries_on_disk != directory.entry_count)
+        return zip_unsupported(text::kMultiDisk);
+    if (!fits_before(directory.offset, directory.size, *end_at))
+        return zip_invalid(text::kBadDirectoryBounds);
+    return directory;
+}
+
+// The Info-ZIP Unicode Path field (0x7075): a UTF-8 name that counts only while the CRC-32 it
+// carries still matches the stored name, so a later rename by a tool unaware of it wins.
+void apply_unicode_path(std::string_view field, std::string_view raw_name, ZipEntry& entry) {
+    if (field.size() < 5 || field[0] != 1)
+        return;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size())));
+    if (crc == u32(field.data() + 1))
+        entry.name = repair_utf8(field.substr(5));
+}
+
+// Applies the ZIP64 extended-information field (0x0001) and the Unicode Path field (0x7075),
+// and notes the AES field (0x9901).
+void apply_extra_fields(std::string_view extra, std::string_view raw_name, ZipEntry& entry) {
+    while (extra.size() >= 4) {
+        const std::uint16_t id = u16(extra.data());
+        const std::uint16_t size = u16(extra.data() + 2);
+        extra.remove_prefix(4);
+        if (size > extra.size())
+            return;
+        std::string_view field = extra.substr(0, size);
+        extra.remove_prefix(size);
+        if (id == 0x9901) {
+            entry.has_aes_field = true;
+        } else if (id == 0x7075) {
+            apply_unicode_path(field, raw_name, entry);
+        } else if (id == 0x0001) {
+            // Only the values whose 32-bit field reads 0xFFFFFFFF are present, in this order.
+            for (std::uint64_t* value :
+                 {&entry.uncompressed_size, &entry.compressed_size, &entry.local_header_offset}) {
+                if (*value != kZip64Marker32)
+                    continue;
+                if (field.size() < 8)
+                    break;
+                *value = u64(field.data());
+                field.remove_prefix(8);
+            }
+        }
+    }
+}
+
+} // namespace
+
+ZipDirectoryCursor::ZipDirectoryCursor(const ZipSource& source, const ZipDirectory& directory)
+    : m_source(&source), m_position(directory.offset), m_end(directory.offset + directory.size),
+      m_remaining_entries(directory.entry_count) {}
+
+ZipResult<bool> ZipDirectoryCursor::read_exact(char* out, std::size_t count) {
+    while (count > 0) {
+        if (m_buffer_start == m_buffer_end) {
+            if (m_position == m_end)
+                return false;
+            m_buffer.resize(kDirectoryBufferSize);
+            const auto want = std::min<std::uint64_t>(kDirectoryBufferSize, m_end - m_position);
+            auto got = m_source->read_at(m_position, std::span(m_buffer.data(), want));
+            if (!got)
+                return zip_io(got.error());
+            if (*got == 0)
+                return false;
+            m_position += *got;
+            m_buffer_start = 0;
+            m_buffer_end = *got;
+        }
+        const std::size_t take = std::min(count, m_buffer_end - m_buffer_start);
+        std::copy_n(m_buffer.data() + m_buffer_start, take, out);
+        m_buffer_start += take;
+        out += take;
+        count -= take;
+    }
+    return true;
+}
+
+ZipResult<std::optional<ZipEntry>> ZipDirectoryCursor::next() {
+    if (m_remaining_entries == 0)
+        return std::nullopt;
+    char header[kCentralHeaderSize];
+    auto complete = read_exact(header, sizeof header);
+    if (!complete)
+        return std::unexpected(complete.error());
+    if (!*complete || u32(header) != kCentralHeaderSignature)
+        return zip_invalid(zip_text::kBadDirectoryHeader);
+
+    const std::size_t name_length = u16(header + 28);
+    const std::size_t extra_length = u16(header + 30);
+    const std::size_t comment_length = u16(header + 32);
+    std::string variable(name_length + extra_length + comment_length, '\0');
+    complete = read_exact(variable.data(), variable.size());
+    if (!complete)
+        return std::unexpected(complete.error());
+    if (!*complete)
+        return zip_invalid(zip_text::kBadDirectoryHeader);
+
+    ZipEntry entry;
+    entry.flags = u16(header + 8);
+    entry.method = u16(header + 10);
+    entry.crc32 = u32(header + 16);
+    entry.compressed_size = u32(header + 20);
+    entry.uncompressed_size = u32(header + 24);
+    entry.local_header_offset = u32(header + 42);
+    const std::string_view all(variable);
+    entry.name = decode_entry_name(all.substr(0, name_length), (entry.flags & 0x0800) != 0);
+    apply_extra_fields(all.substr(name_length, extra_length), all.substr(0, name_length), entry);
+    if (entry.local_header_offset > std::numeric_limits<std::uint64_t>::max() - kLocalHeaderSize)
+        return zip_invalid(zip_text::kHeaderTooLarge);
+    --m_remaining_entries;
+    return entry;
+}
+
+ZipResult<ZipArchive> ZipArchive::read(const ZipSource& source) {
+    auto directory = read_directory_bounds(source);
+    if (!directory)
+        return std::unexpected(directory.error());
+    ZipDirectoryCursor cursor(source, *directory);
+    for (;;) {
+        auto entry = cursor.next();
+        if (!entry)
+            return std::unexpected(entry.error());
+        if (!*entry)
+            break;
+    }
+    return ZipArchive(source, *directory);
+}
+
+ZipResult<std::vector<ZipEntry>> list_zip_entries(const ZipArchive& archive) {
+    std::vector<ZipEntry> entries;
+    auto cursor = archive.entries();
+    for (;;) {
+        auto entry = cursor.next();
+        if (!entry)
+            return std::unexpected(entry.error());
+        if (!*entry)
+            return entries;
+        entries.push_back(std::move(**entry));
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+
+// A product folder in a temporary folder, with its staging and version folders, and a sink
+// that records progress reports.
+
+#include "core/unpack.h"
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/zip_fixtures.h"
+
+#include <vector>
+
+namespace velmora::testing {
+
+struct RecordingSink : ProgressSink {
+    std::vector<InstallProgress> reports;
+    void report(const InstallProgress& progress) override { reports.push_back(progress); }
+};
+
+struct UnpackPlace {
+    TempFolder temp;
+    std::filesystem::path product = temp / "apps" / "tavelle-engine";
+    std::filesystem::path staging = product / "1.4.0.partial";
+    std::filesystem::path version = product / "1.4.0";
+    RecordingSink sink;
+
+    UnpackRequest request(std::string_view fixture) const {
+        return UnpackRequest{"tavelle-engine", zip_fixture(fixture), staging, version};
+    }
+    Described<std::filesystem::path> unpack(std::string_view fixture,
+                                            const UnpackSettings& settings = {}) {
+        return unpack_and_place(request(fixture), sink, settings);
+    }
+};
+
+} // namespace velmora::testing
