@@ -1,9 +1,8 @@
 #include "core/os_error.h"
+#include "tests/support/regex_matcher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/regex_matcher.h"
 #include <windows.h>
 
 namespace velmora {
@@ -11,10 +10,13 @@ namespace {
 
 using velmora::testing::FullyMatches;
 
-// Wine's message texts differ from Windows' ("File not found." for 2): assert the form and the code.
+// Wine's message texts differ from Windows' ("File not found." for 2): assert the form and the
+// code.
 TEST(WindowsOsError, FormatsSystemMessagesWithoutTrailingSpace) {
-    EXPECT_THAT(describe_os_error(ERROR_FILE_NOT_FOUND), FullyMatches(".*[^ \r\n] \\(os error 2\\)"));
-    EXPECT_THAT(describe_os_error(ERROR_ACCESS_DENIED), FullyMatches(".*[^ \r\n] \\(os error 5\\)"));
+    EXPECT_THAT(describe_os_error(ERROR_FILE_NOT_FOUND),
+                FullyMatches(".*[^ \r\n] \\(os error 2\\)"));
+    EXPECT_THAT(describe_os_error(ERROR_ACCESS_DENIED),
+                FullyMatches(".*[^ \r\n] \\(os error 5\\)"));
 }
 
 TEST(WindowsOsError, NamesTheFormatMessageFailureWhenWindowsHasNoText) {
