@@ -1,0 +1,192 @@
+#include "src/net/release_client.h"
+
+#include "core/file_ops.h"
+#include "core/hashing/sha256.h"
+#include "core/hashing/sha256_file.h"
+#include "core/progress_throttle.h"
+#include "core/utf.h"
+#include "core/version.h"
+#include "src/net/text_decoding.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace fs = std::filesystem;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
+// Reads the whole manifest body within the request's deadline, refusing bodies above the cap.
+Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_point deadline) {
+    std::string body;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            return fail("the answer took too long");
+        auto piece = response.next_piece(left);
+        if (!piece)
+            return fail(piece.error().text);
+        if (!*piece)
+            return body;
+        if (body.size() + (*piece)->size() > kManifestBodyCap)
+            return fail("the answer is too large");
+        body.append(**piece);
+    }
+}
+
+std::unexpected<DownloadError> download_failure(DownloadErrorKind kind) {
+    switch (kind) {
+    case DownloadErrorKind::cancelled: return fail(kind, std::string(kDownloadCancelled));
+    case DownloadErrorKind::interrupted: return fail(kind, std::string(kDownloadInterrupted));
+    case DownloadErrorKind::checksum_mismatch: return fail(kind, std::string(kChecksumMismatch));
+    case DownloadErrorKind::not_saved: break;
+    }
+    return fail(kind, not_saved_sentence("background task failed"));
+}
+
+std::unexpected<DownloadError> not_saved(std::string_view error) {
+    return fail(DownloadErrorKind::not_saved, not_saved_sentence(error));
+}
+
+// A verified earlier final file, if there is one. Any other file of that name is deleted.
+bool reuse_earlier_download(const fs::path& final_file, const Release& release) {
+    std::error_code ignored;
+    if (!fs::is_regular_file(final_file, ignored))
+        return false;
+    if (auto digest = sha256_file(final_file); digest && *digest == release.sha256)
+        return true;
+    (void)remove_tree(final_file); // whether the deletion works does not matter here
+    return false;
+}
+
+// How the receiving loop ended: nothing wrong, or the error that ends the download.
+using LoopOutcome = std::optional<DownloadError>;
+
+LoopOutcome receive_body(HttpResponse& response, FileWriter& file, Sha256& hash,
+                         ProgressThrottle& throttle, const Release& release,
+                         const CancelFlag& cancel) {
+    std::uint64_t received = 0;
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed))
+            return download_failure(DownloadErrorKind::cancelled).error();
+        auto piece = response.next_piece(kPieceWait);
+        if (!piece)
+            return download_failure(DownloadErrorKind::interrupted).error();
+        if (!*piece)
+            return std::nullopt;
+        const std::string_view bytes = **piece;
+        received += bytes.size();
+        if (received > release.size_bytes)
+            return download_failure(DownloadErrorKind::checksum_mismatch).error();
+        hash.update(bytes);
+        if (auto written = file.write(bytes); !written)
+            return not_saved(written.error()).error();
+        throttle.report(received, release.size_bytes);
+    }
+}
+
+} // namespace
+
+std::string server_status_sentence(int status) {
+    return "The download server answered with status " + std::to_string(status) + ".";
+}
+
+std::string safety_check_sentence(std::string_view problem) {
+    return "The release information failed a safety check: " + std::string(problem) + ".";
+}
+
+std::string not_saved_sentence(std::string_view error) {
+    return "The download could not be saved to disk (" + std::string(error) + ").";
+}
+
+std::string manifest_address(std::string_view base_url, std::string_view folder,
+                             std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+    const long long stamp = std::max<long long>(0, seconds.count());
+    return std::string(base_url) + "/" + std::string(folder) + "/latest.json?t=" +
+           std::to_string(stamp);
+}
+
+Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder) {
+    const auto deadline = Clock::now() + kManifestTimeout;
+    HttpRequest request{
+        manifest_address(kReleaseBaseUrl, folder, std::chrono::system_clock::now()),
+        {{"Cache-Control", "no-cache"}},
+        std::chrono::milliseconds(kManifestTimeout)};
+
+    auto response = client.get(request);
+    if (!response)
+        return fail(std::string(kServerUnreachable));
+    const int status = (*response)->status();
+    if (status == 404)
+        return std::optional<Release>{};
+    if (!is_success(status))
+        return fail(server_status_sentence(status));
+
+    auto body = read_manifest_body(**response, deadline);
+    if (!body)
+        return fail(std::string(kReleaseUnreadable));
+    const std::optional<std::string> content_type = (*response)->header("Content-Type");
+    const std::string text = decode_body_text(*body, content_type);
+    if (text.size() > kManifestTextLimit)
+        return fail(std::string(kReleaseUnreadable));
+
+    auto release = parse_release(text, folder);
+    if (!release)
+        return fail(safety_check_sentence(release.error().text));
+    return std::optional<Release>(std::move(*release));
+}
+
+std::expected<fs::path, DownloadError> download_package(HttpClient& client,
+                                                        const DownloadTarget& target,
+                                                        const Release& release,
+                                                        const CancelFlag& cancel) {
+    if (auto created = create_folders(target.downloads_folder); !created)
+        return not_saved(created.error());
+
+    const fs::path final_file = target.downloads_folder / path_from_utf8(release.file_name);
+    const fs::path partial_file = target.downloads_folder / path_from_utf8(release.file_name + ".part");
+
+    if (reuse_earlier_download(final_file, release)) {
+        target.progress.report(InstallProgress{target.progress_id, InstallPhase::downloading,
+                                               release.size_bytes, release.size_bytes});
+        return final_file;
+    }
+
+    auto response = client.get(HttpRequest{release.download_url, {}, std::nullopt});
+    if (!response || !is_success((*response)->status()))
+        return download_failure(DownloadErrorKind::interrupted);
+
+    auto file = FileWriter::create(partial_file);
+    if (!file)
+        return not_saved(file.error());
+
+    Sha256 hash;
+    ProgressThrottle throttle(target.progress, target.progress_id, InstallPhase::downloading);
+    const LoopOutcome outcome = receive_body(**response, *file, hash, throttle, release, cancel);
+    response->reset(); // the connection is not needed any more, whatever happens next
+
+    // Writes go straight to the operating system, so closing the file is where a late write
+    // failure would show.
+    const Described<void> flushed = file->close();
+    const auto discard = [&](std::unexpected<DownloadError> failure) {
+        (void)remove_tree(partial_file); // a failed deletion is not reported
+        return failure;
+    };
+    if (outcome)
+        return discard(std::unexpected(*outcome));
+    if (!flushed)
+        return discard(not_saved(flushed.error()));
+    if (file->bytes_written() != release.size_bytes)
+        return discard(download_failure(DownloadErrorKind::checksum_mismatch));
+    if (to_hex(hash.finish()) != release.sha256)
+        return discard(download_failure(DownloadErrorKind::checksum_mismatch));
+
+    if (auto renamed = rename_path(partial_file, final_file); !renamed)
+        return not_saved(renamed.error());
+    return final_file;
+}
+
+} // namespace velmora

@@ -1,0 +1,80 @@
+#pragma once
+
+// The release client: reads a bucket folder's latest.json into a validated Release, and streams
+// a release's package into the downloads folder, verified before it takes its final name.
+// Every failure is one finished sentence for the user; callers pass it on unchanged.
+
+#include "core/failure.h"
+#include "core/manifest.h"
+#include "core/progress.h"
+#include "src/net/cancel_flag.h"
+#include "src/net/http_client.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+inline constexpr std::chrono::seconds kManifestTimeout{20};
+inline constexpr std::chrono::seconds kPieceWait{60};
+inline constexpr std::size_t kManifestTextLimit = 65'536;
+// The body of a manifest is read only this far, so a hostile server cannot make the launcher
+// hold gigabytes in memory within its 20 seconds. Any text within the limit above fits: no
+// supported encoding needs more than four bytes for each byte of UTF-8 it decodes to.
+inline constexpr std::size_t kManifestBodyCap = 4 * kManifestTextLimit;
+
+inline constexpr std::string_view kServerUnreachable =
+    "The download server could not be reached. Check your connection and try again.";
+inline constexpr std::string_view kReleaseUnreadable = "The release information could not be read.";
+// "The download server answered with status {code}."
+std::string server_status_sentence(int status);
+// "The release information failed a safety check: {problem}."
+std::string safety_check_sentence(std::string_view problem);
+
+// RELEASE_BASE_URL + "/" + folder + "/latest.json?t=" + whole seconds since 1970 (0 before it).
+// The query changes every second, so no cache on the way can answer with an older manifest.
+std::string manifest_address(std::string_view base_url, std::string_view folder,
+                             std::chrono::system_clock::time_point now);
+
+// Fetches and validates the manifest of bucket folder `folder` (a catalogue product's folder or
+// "launcher") with one GET limited to 20 seconds in all. Returns the Release, nullopt when the
+// bucket answered 404 (not published), or one of the sentences above. Blocks the calling
+// thread on the network; keeps no state.
+Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder);
+
+enum class DownloadErrorKind { cancelled, interrupted, not_saved, checksum_mismatch };
+// `text` is the sentence the user reads.
+using DownloadError = Failure<DownloadErrorKind>;
+
+inline constexpr std::string_view kDownloadCancelled = "Download cancelled.";
+inline constexpr std::string_view kDownloadInterrupted =
+    "The download was interrupted. Check your connection and try again.";
+inline constexpr std::string_view kChecksumMismatch =
+    "The downloaded file did not match its published checksum, so it was discarded.";
+// "The download could not be saved to disk ({error})."
+std::string not_saved_sentence(std::string_view error);
+
+// Where a download goes and who hears about it.
+struct DownloadTarget {
+    std::filesystem::path downloads_folder;
+    std::string progress_id; // a product id, or "launcher"
+    ProgressSink& progress;
+};
+
+// Streams the release's package to {downloads}/{file_name}.part, hashing each piece as it is
+// written and reporting "downloading" progress (at most one event per 120 ms, first and last
+// always), then moves it to {downloads}/{file_name} once its size and SHA-256 match the release.
+// A verified earlier final file is reused without a request. `cancel` is looked at before each
+// piece is awaited; each piece is awaited for at most 60 seconds. Returns the final file's path.
+//
+// On failure: a cancelled, interrupted or mismatching download deletes its partial file; a
+// failed rename leaves the partial file in place. Blocks the calling thread on the network and
+// the disk.
+std::expected<std::filesystem::path, DownloadError>
+download_package(HttpClient& client, const DownloadTarget& target, const Release& release,
+                 const CancelFlag& cancel);
+
+} // namespace velmora

@@ -1,0 +1,221 @@
+// download_package against the local bucket: what it returns, which events it sends and what it
+// leaves in the downloads folder.
+
+#include "core/hashing/sha256.h"
+#include "src/net/release_client.h"
+#include "tests/net/local_bucket.h"
+#include "tests/support/regex_matcher.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+struct RecordingSink : ProgressSink {
+    std::mutex mutex;
+    std::vector<InstallProgress> events;
+    std::function<void(const InstallProgress&)> on_event;
+    void report(const InstallProgress& progress) override {
+        {
+            const std::scoped_lock lock(mutex);
+            events.push_back(progress);
+        }
+        if (on_event)
+            on_event(progress);
+    }
+};
+
+std::string package_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    return bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class DownloadPackageTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    testing::LocalBucket bucket{folder.path()};
+    std::unique_ptr<HttpClient> client =
+        make_http_client({launcher_user_agent(), bucket.environment()});
+    RecordingSink sink;
+    CancelFlag cancel{false};
+    fs::path downloads = folder / "data" / "downloads";
+    std::string bytes = package_bytes(3 * 1024 * 1024 + 17);
+    Release release = publish("/pc-module/Hub.zip", bytes);
+
+    Release publish(const std::string& path, const std::string& content) {
+        bucket.put(path, content);
+        Release r;
+        r.version = "2.0.0";
+        r.download_url = "https://releases.velmora.example" + path;
+        r.file_name = path.substr(path.rfind('/') + 1);
+        r.size_bytes = content.size();
+        r.sha256 = sha256_hex(content);
+        return r;
+    }
+
+    std::expected<fs::path, DownloadError> download() {
+        return download_package(*client, DownloadTarget{downloads, "gaming-hub", sink}, release,
+                                cancel);
+    }
+
+    fs::path final_file() const { return downloads / release.file_name; }
+    fs::path partial_file() const { return downloads / (release.file_name + ".part"); }
+    std::size_t requests_for(const std::string& path) {
+        std::size_t count = 0;
+        for (const auto& request : bucket.requests())
+            count += request["path"] == path;
+        return count;
+    }
+
+    void expect_failure(std::string_view sentence) {
+        const auto result = download();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text, sentence);
+        EXPECT_FALSE(fs::exists(partial_file()));
+        EXPECT_FALSE(fs::exists(final_file()));
+    }
+};
+
+TEST_F(DownloadPackageTest, StreamsVerifiesAndRenamesWithThrottledProgress) {
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 512 * 1024}, {"interval", 0.05}});
+    const auto result = download();
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(*result, final_file());
+    EXPECT_EQ(read_file(final_file()), bytes);
+    EXPECT_FALSE(fs::exists(partial_file()));
+
+    ASSERT_GE(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events.front().id, "gaming-hub");
+    EXPECT_EQ(sink.events.front().phase, InstallPhase::downloading);
+    EXPECT_EQ(sink.events.back(),
+              (InstallProgress{"gaming-hub", InstallPhase::downloading, bytes.size(), bytes.size()}));
+    for (std::size_t i = 1; i < sink.events.size(); ++i) {
+        EXPECT_GT(sink.events[i].received, sink.events[i - 1].received);
+        EXPECT_EQ(sink.events[i].total, bytes.size());
+    }
+    // Seven pieces 50 ms apart give fewer events than pieces.
+    EXPECT_LT(sink.events.size(), 7u);
+}
+
+TEST_F(DownloadPackageTest, ReusesAVerifiedEarlierDownloadWithoutARequest) {
+    std::filesystem::create_directories(downloads);
+    std::ofstream(final_file(), std::ios::binary) << bytes;
+    cancel = true; // a reused download completes even when cancelled
+    const auto result = download();
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_THAT(sink.events, ElementsAre(InstallProgress{"gaming-hub", InstallPhase::downloading,
+                                                         bytes.size(), bytes.size()}));
+    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
+}
+
+TEST_F(DownloadPackageTest, ReplacesAMismatchingEarlierDownloadAndEmptiesAnOldPartialFile) {
+    std::filesystem::create_directories(downloads);
+    std::ofstream(final_file(), std::ios::binary) << "stale package";
+    std::ofstream(partial_file(), std::ios::binary) << std::string(5 * 1024 * 1024, 'z');
+    const auto result = download();
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(read_file(final_file()), bytes);
+    EXPECT_FALSE(fs::exists(partial_file()));
+    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 1u);
+}
+
+TEST_F(DownloadPackageTest, ServerFailuresAreInterruptions) {
+    const nlohmann::json rules[] = {
+        {{"status", 404}},
+        {{"status", 500}},
+        {{"drop_after", 1'000'000}},       // connection dropped midway
+        {{"length_delta", 1}},             // one byte fewer than the server announced
+    };
+    for (const auto& rule : rules) {
+        bucket.fault("/pc-module/Hub.zip", rule);
+        SCOPED_TRACE(rule.dump());
+        expect_failure(kDownloadInterrupted);
+    }
+}
+
+TEST_F(DownloadPackageTest, TheWrongBytesGiveTheChecksumSentence) {
+    const nlohmann::json rules[] = {
+        {{"extra_bytes", 1}},   // one byte more than the manifest says
+        {{"missing_bytes", 1}}, // one byte fewer
+    };
+    for (const auto& rule : rules) {
+        bucket.fault("/pc-module/Hub.zip", rule);
+        SCOPED_TRACE(rule.dump());
+        expect_failure(kChecksumMismatch);
+    }
+    bucket.fault("/pc-module/Hub.zip", nlohmann::json::object());
+    release.sha256 = std::string(64, 'a');
+    expect_failure(kChecksumMismatch);
+}
+
+TEST_F(DownloadPackageTest, CancellingMidwayRemovesThePartialFile) {
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 256 * 1024}, {"interval", 0.05}});
+    sink.on_event = [&](const InstallProgress&) { cancel = true; };
+    expect_failure(kDownloadCancelled);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_LT(sink.events[0].received, bytes.size());
+}
+
+TEST_F(DownloadPackageTest, ACancelBeforeTheEndOfTheBodyIsNoticedStillCancels) {
+    // The flag is set while the last piece is reported, before the end of the body is awaited.
+    sink.on_event = [&](const InstallProgress& event) {
+        if (event.received == event.total)
+            cancel = true;
+    };
+    expect_failure(kDownloadCancelled);
+    EXPECT_EQ(sink.events.back().received, bytes.size());
+}
+
+TEST_F(DownloadPackageTest, ACancelRequestedBeforeTheRequestTakesEffectAfterTheAnswer) {
+    cancel = true;
+    expect_failure(kDownloadCancelled);
+    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 1u);
+    EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(DownloadPackageTest, AFolderThatCannotBeWrittenGivesTheNotSavedSentence) {
+    // A file where the data folder should be: the downloads folder cannot be created.
+    std::ofstream(folder / "data", std::ios::binary) << "in the way";
+    const auto result = download();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
+    EXPECT_THAT(result.error().text,
+                testing::FullyMatches(R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
+    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
+}
+
+TEST_F(DownloadPackageTest, APartialFileThatCannotBeCreatedGivesTheNotSavedSentence) {
+    std::filesystem::create_directories(partial_file()); // a folder in its place
+    const auto result = download();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
+    EXPECT_THAT(result.error().text,
+                testing::FullyMatches(R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
+    EXPECT_FALSE(fs::exists(final_file()));
+}
+
+TEST_F(DownloadPackageTest, AFailedRenameLeavesThePartialFile) {
+    std::filesystem::create_directories(final_file() / "occupied"); // a non-empty folder
+    const auto result = download();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
+    EXPECT_EQ(read_file(partial_file()), bytes);
+}
+
+} // namespace
+} // namespace velmora

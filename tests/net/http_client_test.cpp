@@ -1,0 +1,154 @@
+// The platform's HTTP client against the local bucket: real TLS, a real CONNECT proxy.
+
+#include "src/net/http_client.h"
+#include "tests/net/local_bucket.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBucket = "https://releases.velmora.example";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    testing::LocalBucket bucket{folder.path()};
+    std::unique_ptr<HttpClient> client =
+        make_http_client({launcher_user_agent(), bucket.environment()});
+
+    // The whole body, or the error that ended it.
+    static std::expected<std::string, HttpError> read_all(HttpResponse& response,
+                                                          std::chrono::milliseconds wait = 5s) {
+        std::string body;
+        for (;;) {
+            auto piece = response.next_piece(wait);
+            if (!piece)
+                return std::unexpected(piece.error());
+            if (!*piece)
+                return body;
+            EXPECT_FALSE((*piece)->empty());
+            body.append(**piece);
+        }
+    }
+};
+
+TEST_F(HttpClientTest, SendsTheLaunchersHeadersAndReturnsTheBodyAsSent) {
+    const std::string bytes = "\x1F\x8B not really gzip, and never decoded";
+    bucket.put("/pc-module/Hub.zip", bytes);
+    auto response = client->get({std::string(kBucket) + "/pc-module/Hub.zip",
+                                 {{"Cache-Control", "no-cache"}}, 20s});
+    ASSERT_TRUE(response) << response.error().text;
+    EXPECT_EQ((*response)->status(), 200);
+    EXPECT_EQ((*response)->header("content-type"), "application/octet-stream");
+    EXPECT_EQ(read_all(**response), bytes);
+
+    const auto seen = bucket.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    const auto& headers = seen[0]["headers"];
+    EXPECT_EQ(headers["user-agent"], "VelmoraLauncher/0.1.0");
+    EXPECT_EQ(headers["accept"], "*/*");
+    EXPECT_EQ(headers["cache-control"], "no-cache");
+    EXPECT_FALSE(headers.contains("accept-encoding"));
+}
+
+TEST_F(HttpClientTest, StatusesAreAnswersNotErrors) {
+    bucket.fault("/pc-module/latest.json", {{"status", 503}});
+    for (const auto& [path, status] : {std::pair{"/pc-module/latest.json", 503}, {"/nowhere/latest.json", 404}}) {
+        auto response = client->get({std::string(kBucket) + path, {}, 20s});
+        ASSERT_TRUE(response) << response.error().text;
+        EXPECT_EQ((*response)->status(), status);
+    }
+}
+
+TEST_F(HttpClientTest, FollowsTenRedirectsButNotEleven) {
+    bucket.put("/pc-module/Hub.zip", "package");
+    bucket.put("/launcher/Setup.exe", "setup");
+    bucket.fault("/pc-module/Hub.zip", {{"redirects", 10}});
+    bucket.fault("/launcher/Setup.exe", {{"redirects", 11}});
+
+    auto ten = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, std::nullopt});
+    ASSERT_TRUE(ten) << ten.error().text;
+    EXPECT_EQ((*ten)->status(), 200);
+    EXPECT_EQ(read_all(**ten), "package");
+
+    auto eleven = client->get({std::string(kBucket) + "/launcher/Setup.exe", {}, std::nullopt});
+    ASSERT_FALSE(eleven);
+    EXPECT_EQ(eleven.error().kind, HttpErrorKind::no_answer);
+}
+
+TEST_F(HttpClientTest, RefusesACertificateNobodyTrusts) {
+    auto response = client->get({"https://untrusted.velmora.example/pc-module/latest.json", {}, 20s});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+    EXPECT_TRUE(bucket.requests().empty());
+}
+
+TEST_F(HttpClientTest, RefusesTheBucketWhenTheTestCaIsNotTrusted) {
+    auto untrusting = make_http_client(
+        {launcher_user_agent(), bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
+    auto response = untrusting->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+}
+
+TEST_F(HttpClientTest, TheWholeRequestLimitCoversTheWaitForTheAnswer) {
+    bucket.put("/pc-module/latest.json", "{}");
+    bucket.fault("/pc-module/latest.json", {{"delay", 3}});
+    const auto start = std::chrono::steady_clock::now();
+    auto response = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 1s});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+TEST_F(HttpClientTest, TheWholeRequestLimitCoversReadingTheBody) {
+    bucket.put("/pc-module/latest.json", std::string(4000, ' '));
+    bucket.fault("/pc-module/latest.json", {{"piece", 1000}, {"interval", 0.6}});
+    auto response = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 1s});
+    ASSERT_TRUE(response) << response.error().text;
+    const auto body = read_all(**response, 10s);
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().kind, HttpErrorKind::timed_out);
+}
+
+TEST_F(HttpClientTest, EachPieceIsAwaitedForAtMostTheGivenTime) {
+    bucket.put("/pc-module/Hub.zip", std::string(2000, 'x'));
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 1000}, {"pause_after", 1000}, {"pause", 3}});
+    auto response = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, std::nullopt});
+    ASSERT_TRUE(response) << response.error().text;
+    auto first = (*response)->next_piece(2s);
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ((*first)->size(), 1000u);
+    const auto start = std::chrono::steady_clock::now();
+    auto second = (*response)->next_piece(500ms);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind, HttpErrorKind::timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+TEST_F(HttpClientTest, ABodyThatBreaksOffIsATransferError) {
+    bucket.put("/pc-module/Hub.zip", std::string(100'000, 'x'));
+    for (const nlohmann::json& rule : {nlohmann::json{{"drop_after", 50'000}},
+                                       nlohmann::json{{"length_delta", 1}}}) {
+        bucket.fault("/pc-module/Hub.zip", rule);
+        auto response = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, std::nullopt});
+        ASSERT_TRUE(response) << response.error().text;
+        const auto body = read_all(**response);
+        ASSERT_FALSE(body) << rule.dump();
+        EXPECT_EQ(body.error().kind, HttpErrorKind::transfer) << rule.dump();
+    }
+}
+
+TEST_F(HttpClientTest, AClosedPortIsNoAnswer) {
+    auto nowhere = make_http_client({launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
+    auto response = nowhere->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+}
+
+} // namespace
+} // namespace velmora

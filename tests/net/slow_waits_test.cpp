@@ -1,0 +1,60 @@
+// The two real waits of the release client, waited for in full: the 20 seconds of a manifest
+// fetch and the 60 seconds for one piece of a download. Run by the "slow" lane only.
+
+#include "core/hashing/sha256.h"
+#include "src/net/release_client.h"
+#include "tests/net/local_bucket.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(SlowWaits, AManifestAnsweredAfter25SecondsIsUnreachableAfter20) {
+    testing::TempFolder folder;
+    testing::LocalBucket bucket(folder.path());
+    auto client = make_http_client({launcher_user_agent(), bucket.environment()});
+    bucket.put("/pc-module/latest.json", "{}");
+    bucket.fault("/pc-module/latest.json", {{"delay", 25}});
+    const auto start = Clock::now();
+    const auto fetched = fetch_release(*client, "pc-module");
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), kServerUnreachable);
+    EXPECT_GE(waited, 19s);
+    EXPECT_LT(waited, 23s);
+}
+
+TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
+    testing::TempFolder folder;
+    testing::LocalBucket bucket(folder.path());
+    auto client = make_http_client({launcher_user_agent(), bucket.environment()});
+    const std::string bytes(1 << 20, 'p');
+    bucket.put("/pc-module/Hub.zip", bytes);
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 65536}, {"pause_after", 65536}, {"pause", 65}});
+    Release release;
+    release.download_url = "https://releases.velmora.example/pc-module/Hub.zip";
+    release.file_name = "Hub.zip";
+    release.size_bytes = bytes.size();
+    release.sha256 = sha256_hex(bytes);
+    NoProgress progress;
+    CancelFlag cancel{false};
+    const auto downloads = folder / "downloads";
+
+    const auto start = Clock::now();
+    const auto result =
+        download_package(*client, DownloadTarget{downloads, "gaming-hub", progress}, release, cancel);
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, kDownloadInterrupted);
+    EXPECT_FALSE(std::filesystem::exists(downloads / "Hub.zip.part"));
+    EXPECT_GE(waited, 59s);
+    EXPECT_LT(waited, 64s);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""The local release bucket: an HTTPS file server for tests and the demo.
+
+It serves a folder tree (``latest.json`` files and packages) as the bucket host, by default
+``releases.velmora.example``. The launcher reaches that host through the CONNECT proxy on the one
+loopback port this program listens on (HTTPS_PROXY=http://127.0.0.1:PORT) and trusts it through a
+throwaway test CA written to the state folder (SSL_CERT_FILE=STATE/ca.pem). A second host,
+``untrusted.velmora.example``, answers with a certificate from a CA nobody trusts.
+
+Faults are switched per path while it runs, by JSON lines on standard input or by
+``POST /__bucket/control`` on the port (same JSON). Each command is answered with one line.
+
+  {"op": "fault", "path": "/pc-module/latest.json", "rule": {...}}   set the rule of a path
+  {"op": "clear"}                                                    drop every rule and the log
+  {"op": "requests"}                                                 the requests seen so far
+
+A rule may hold (all optional, applied in this order):
+  redirects: N      answer with N redirects in a row (302) before the file
+  delay: S          wait S seconds before answering
+  status: N         answer with this status and a short body instead of the file
+  content_type: T   the Content-Type of the answer
+  extra_bytes: N    send N bytes more than the file (and announce them)
+  missing_bytes: N  send N bytes fewer than the file (and announce that)
+  length_delta: N   announce N bytes more (or fewer) in Content-Length than are sent
+  piece: N          send the body in pieces of N bytes (default 262144)
+  interval: S       wait S seconds after every piece
+  pause_after: N, pause: S   wait S seconds once N bytes have been sent
+  drop_after: N     close the connection once N bytes have been sent
+
+It stops by itself when standard input closes (the test that started it ended) or its parent
+process goes away, unless --forever is given.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import posixpath
+import re
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+DEFAULT_PIECE = 256 * 1024
+
+
+class Bucket:
+    """What every connection shares: the served folder, the fault rules and the request log."""
+
+    def __init__(self, root, host, untrusted_host):
+        self.root = os.path.realpath(root)
+        self.host = host
+        self.untrusted_host = untrusted_host
+        self.lock = threading.Lock()
+        self.rules = {}
+        self.requests = []
+
+    def command(self, text):
+        try:
+            message = json.loads(text)
+        except ValueError as error:
+            return json.dumps({"error": "not JSON: %s" % error})
+        op = message.get("op")
+        with self.lock:
+            if op == "fault":
+                self.rules[message["path"]] = dict(message.get("rule") or {})
+                return '"ok"'
+            if op == "clear":
+                self.rules.clear()
+                self.requests.clear()
+                return '"ok"'
+            if op == "requests":
+                return json.dumps(self.requests)
+        return json.dumps({"error": "unknown op %r" % op})
+
+    def rule_for(self, path):
+        with self.lock:
+            return dict(self.rules.get(path, {}))
+
+    def log(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+
+    def file_for(self, path):
+        """The file under the root that a URL path names, or None; never outside the root."""
+        clean = posixpath.normpath(urllib.parse.unquote(path))
+        if not clean.startswith("/") or "\0" in clean:
+            return None
+        candidate = os.path.realpath(os.path.join(self.root, clean.lstrip("/")))
+        if not candidate.startswith(self.root + os.sep) or not os.path.isfile(candidate):
+            return None
+        return candidate
+
+
+class TunnelHandler(http.server.BaseHTTPRequestHandler):
+    """HTTP inside the TLS tunnel: the bucket host itself."""
+
+    protocol_version = "HTTP/1.1"
+    server_version = "VelmoraBucket/1"
+
+    def log_message(self, format, *args):  # quiet: tests read their own logs
+        pass
+
+    def do_GET(self):
+        bucket = self.server.bucket
+        target = self.path
+        if "://" in target:  # absolute form, as some clients send it inside a tunnel
+            parsed = urllib.parse.urlsplit(target)
+            target = parsed.path + ("?" + parsed.query if parsed.query else "")
+        path, _, query = target.partition("?")
+        bucket.log({"path": path, "query": query,
+                    "headers": {k.lower(): v for k, v in self.headers.items()}})
+
+        hop = 0
+        hop_match = re.match(r"^/__hop/(\d+)(/.*)$", path)
+        if hop_match:
+            hop, path = int(hop_match.group(1)), hop_match.group(2)
+        rule = bucket.rule_for(path)
+
+        redirects = int(rule.get("redirects", 0))
+        if hop < redirects:
+            location = "/__hop/%d%s" % (hop + 1, path) + ("?" + query if query else "")
+            return self.answer(302, b"", extra={"Location": location})
+        if rule.get("delay"):
+            time.sleep(float(rule["delay"]))
+        if rule.get("status"):
+            return self.answer(int(rule["status"]), b"status %d\n" % int(rule["status"]),
+                               content_type="text/plain")
+
+        file_path = bucket.file_for(path)
+        if file_path is None:
+            return self.answer(404, b"not found\n", content_type="text/plain")
+        self.send_file(file_path, rule)
+
+    def answer(self, status, body, content_type="application/octet-stream", extra=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in (extra or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_file(self, file_path, rule):
+        size = os.path.getsize(file_path)
+        extra = int(rule.get("extra_bytes", 0))
+        missing = min(int(rule.get("missing_bytes", 0)), size)
+        body_size = size + extra - missing
+        announced = body_size + int(rule.get("length_delta", 0))
+        content_type = rule.get("content_type") or (
+            "application/json" if file_path.endswith(".json") else "application/octet-stream")
+
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(max(0, announced)))
+        self.end_headers()
+        self.wfile.flush()
+
+        piece = int(rule.get("piece", DEFAULT_PIECE))
+        interval = float(rule.get("interval", 0))
+        pause_after = rule.get("pause_after")
+        drop_after = rule.get("drop_after")
+        sent = 0
+        paused = False
+        with open(file_path, "rb") as source:
+            while sent < body_size:
+                wanted = min(piece, body_size - sent)
+                data = source.read(min(wanted, max(0, size - missing - sent)))
+                data += b"\xAA" * (wanted - len(data))  # the extra bytes, past the file's end
+                if drop_after is not None and sent + len(data) >= int(drop_after):
+                    self.wfile.write(data[: max(0, int(drop_after) - sent)])
+                    self.wfile.flush()
+                    return self.drop()
+                self.wfile.write(data)
+                self.wfile.flush()
+                sent += len(data)
+                if interval:
+                    time.sleep(interval)
+                if pause_after is not None and not paused and sent >= int(pause_after):
+                    paused = True
+                    time.sleep(float(rule.get("pause", 0)))
+        if announced != body_size:
+            self.drop()
+
+    def drop(self):
+        """Ends the connection at once, as a network failure would."""
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
+class ProxyHandler(http.server.BaseHTTPRequestHandler):
+    """The plain side of the port: CONNECT to the bucket hosts, and the control endpoint."""
+
+    protocol_version = "HTTP/1.1"
+    server_version = "VelmoraBucket/1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_CONNECT(self):
+        host = self.path.rsplit(":", 1)[0].strip("[]").lower()
+        bucket = self.server.bucket
+        if host not in (bucket.host, bucket.untrusted_host):
+            self.send_response(502)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        try:
+            tls = self.server.tls_context.wrap_socket(self.connection, server_side=True)
+        except (ssl.SSLError, OSError):
+            self.close_connection = True
+            return
+        try:
+            TunnelHandler(tls, self.client_address, self.server)
+        except (ssl.SSLError, OSError):
+            pass
+        finally:
+            try:
+                tls.close()
+            except OSError:
+                pass
+        self.close_connection = True
+
+    def do_POST(self):
+        if self.path != "/__bucket/control":
+            return self.reply(404, b"not found\n")
+        length = int(self.headers.get("Content-Length", "0"))
+        answer = self.server.bucket.command(self.rfile.read(length).decode("utf-8"))
+        self.reply(200, answer.encode("utf-8") + b"\n")
+
+    def do_GET(self):
+        self.reply(400, b"this port is a proxy: use CONNECT\n")
+
+    def reply(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.PIPE)
+
+
+def make_ca(folder, name, subject):
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key",
+            "-out", name + ".pem", "-days", "30", "-subj", subject,
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+
+
+def make_host_certificate(folder, ca, name, hosts):
+    names = ",".join("DNS:" + h for h in hosts) + ",IP:127.0.0.1"
+    with open(os.path.join(folder, name + ".ext"), "w") as ext:
+        ext.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth\nsubjectAltName=%s\n" % names)
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+            name + ".csr", "-subj", "/CN=" + hosts[0], cwd=folder)
+    openssl("x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+            "-CAcreateserial", "-out", name + ".pem", "-days", "30", "-extfile", name + ".ext",
+            cwd=folder)
+
+
+def prepare_certificates(state, host, untrusted_host):
+    """The test CA (ca.pem, what clients trust), the bucket host's certificate, and an
+    untrusted CA with a certificate for the untrusted host. Made once per state folder."""
+    marker = "certificates-for-" + host
+    if os.path.exists(os.path.join(state, marker)):
+        return
+    # Made in a folder of their own and moved into place in one step, so buckets started at the
+    # same time with the same state folder never see half-made files.
+    parent = os.path.dirname(os.path.abspath(state))
+    os.makedirs(parent, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=".bucket-state-", dir=parent)
+    make_ca(work, "ca", "/CN=Velmora Test CA")
+    make_host_certificate(work, "ca", "bucket", [host, "localhost"])
+    make_ca(work, "untrusted-ca", "/CN=Untrusted Test CA")
+    make_host_certificate(work, "untrusted-ca", "untrusted", [untrusted_host])
+    open(os.path.join(work, marker), "w").close()
+    if os.path.isdir(state) and not os.listdir(state):
+        os.rmdir(state)
+    try:
+        os.rename(work, state)
+    except OSError:
+        shutil.rmtree(work, ignore_errors=True)
+        if not os.path.exists(os.path.join(state, marker)):
+            raise
+
+
+def tls_context(state, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    # TLS 1.2: the Windows lane's TLS (Wine 8) cannot speak 1.3 only.
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(os.path.join(state, name + ".pem"), os.path.join(state, name + ".key"))
+    return context
+
+
+def watch_for_end(watch_stdin, bucket):
+    """Ends the process when the test that started it is gone."""
+    parent = os.getppid()
+
+    def stdin_loop():
+        for line in sys.stdin:
+            if line.strip():
+                sys.stdout.write(bucket.command(line) + "\n")
+                sys.stdout.flush()
+        os._exit(0)
+
+    def parent_loop():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    if watch_stdin:
+        threading.Thread(target=stdin_loop, daemon=True).start()
+    threading.Thread(target=parent_loop, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", required=True, help="folder tree to serve")
+    parser.add_argument("--state", help="folder for the test CA and certificates "
+                        "(default: a new temporary folder)")
+    parser.add_argument("--host", default="releases.velmora.example", help="bucket host name")
+    parser.add_argument("--untrusted-host", default="untrusted.velmora.example")
+    parser.add_argument("--port", type=int, default=0, help="loopback port (default: any free)")
+    parser.add_argument("--forever", action="store_true",
+                        help="keep running when standard input closes or the parent goes")
+    args = parser.parse_args()
+
+    state = args.state or tempfile.mkdtemp(prefix="velmora-bucket-")
+    prepare_certificates(state, args.host.lower(), args.untrusted_host.lower())
+
+    bucket = Bucket(args.root, args.host.lower(), args.untrusted_host.lower())
+    trusted = tls_context(state, "bucket")
+    untrusted = tls_context(state, "untrusted")
+
+    def choose_certificate(sock, server_name, _context):
+        if server_name and server_name.lower() == bucket.untrusted_host:
+            sock.context = untrusted
+
+    trusted.sni_callback = choose_certificate
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), ProxyHandler)
+    server.daemon_threads = True
+    server.bucket = bucket
+    server.tls_context = trusted
+
+    port = server.server_address[1]
+    sys.stdout.write("listening on 127.0.0.1:%d ca %s\n" % (port, os.path.join(state, "ca.pem")))
+    sys.stdout.flush()
+    if not args.forever:
+        watch_for_end(True, bucket)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
