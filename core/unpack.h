@@ -20,10 +20,10 @@ inline constexpr std::uint64_t MAX_UNPACKED_BYTES = std::uint64_t{1} << 36; // 6
 inline constexpr std::chrono::milliseconds UNPACK_PROGRESS_INTERVAL = kProgressInterval;
 
 struct UnpackRequest {
-    std::string product_id;                 // names the progress reports
-    std::filesystem::path archive;          // the verified package
-    std::filesystem::path staging_folder;   // "{version}.partial" in the product folder
-    std::filesystem::path version_folder;   // "{version}" in the product folder
+    std::string product_id;               // names the progress reports
+    std::filesystem::path archive;        // the verified package
+    std::filesystem::path staging_folder; // "{version}.partial" in the product folder
+    std::filesystem::path version_folder; // "{version}" in the product folder
 };
 
 // What a test may change; the product always uses the defaults.

@@ -36,7 +36,8 @@ Described<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
         ::close(fd);
         return fail(describe_os_error(EISDIR));
     }
-    return ArchiveFile(std::make_unique<Handle>(Handle{fd}), static_cast<std::uint64_t>(info.st_size));
+    return ArchiveFile(std::make_unique<Handle>(Handle{fd}),
+                       static_cast<std::uint64_t>(info.st_size));
 }
 
 Described<std::size_t> ArchiveFile::read_at(std::uint64_t offset, std::span<char> buffer) const {

@@ -43,7 +43,8 @@ Described<std::size_t> ArchiveFile::read_at(std::uint64_t offset, std::span<char
         OVERLAPPED position{};
         position.Offset = static_cast<DWORD>(at);
         position.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(m_handle->file, buffer.data() + done, chunk, &got, &position)) {
             if (GetLastError() == ERROR_HANDLE_EOF)

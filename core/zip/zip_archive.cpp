@@ -1,7 +1,7 @@
 #include "core/zip/zip_archive.h"
 
-#include "core/zip/zip_bytes.h"
 #include "core/utf.h"
+#include "core/zip/zip_bytes.h"
 #include "core/zip/zip_names.h"
 
 #include <algorithm>
@@ -113,8 +113,8 @@ ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
 void apply_unicode_path(std::string_view field, std::string_view raw_name, ZipEntry& entry) {
     if (field.size() < 5 || field[0] != 1)
         return;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size())));
     if (crc == u32(field.data() + 1))
         entry.name = repair_utf8(field.substr(5));
 }

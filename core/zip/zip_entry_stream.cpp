@@ -126,8 +126,8 @@ ZipResult<std::size_t> ZipEntryStream::read_stored(std::span<char> buffer) {
 
 ZipResult<std::size_t> ZipEntryStream::read_deflated(std::span<char> buffer) {
     z_stream& stream = m_inflater->stream;
-    const auto room = static_cast<uInt>(
-        std::min<std::size_t>(buffer.size(), std::numeric_limits<uInt>::max()));
+    const auto room =
+        static_cast<uInt>(std::min<std::size_t>(buffer.size(), std::numeric_limits<uInt>::max()));
     stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
     stream.avail_out = room;
     while (stream.avail_out == room) {

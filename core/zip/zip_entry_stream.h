@@ -40,9 +40,9 @@ private:
     const ZipSource* m_source;
     std::uint16_t m_method;
     std::uint32_t m_expected_crc;
-    std::uint64_t m_next_input;  // offset of the next compressed byte to read
-    std::uint64_t m_input_end;   // end of the compressed data, clipped to the source
-    bool m_input_clipped;        // the central directory claims more data than the file holds
+    std::uint64_t m_next_input; // offset of the next compressed byte to read
+    std::uint64_t m_input_end;  // end of the compressed data, clipped to the source
+    bool m_input_clipped;       // the central directory claims more data than the file holds
     std::uint32_t m_crc = 0;
     std::uint64_t m_produced = 0;
     bool m_finished = false;

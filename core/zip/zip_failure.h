@@ -5,7 +5,8 @@
 //   unsupported  "unsupported Zip archive: {text}"   a feature outside stored/deflate, one disk,
 //                                                    no encryption
 //   io           the operating system's description  reading the archive failed
-//   data         the reader's own text               an entry's data is corrupt ("Invalid checksum")
+//   data         the reader's own text               an entry's data is corrupt ("Invalid
+//   checksum")
 
 #include "core/failure.h"
 
@@ -18,8 +19,7 @@ enum class ZipFailureKind { invalid, unsupported, io, data };
 
 using ZipFailure = Failure<ZipFailureKind>;
 
-template <typename T>
-using ZipResult = std::expected<T, ZipFailure>;
+template <typename T> using ZipResult = std::expected<T, ZipFailure>;
 
 namespace zip_text {
 inline constexpr const char* kInvalidHeader = "Invalid zip header";

@@ -41,14 +41,42 @@ TEST(EnclosedName, RefusesNamesThatEscapeOrThatWindowsWouldNotTakeAsPlainFiles) 
     using namespace std::string_view_literals;
     const std::string_view names[] = {
         // escaping
-        "../a.txt", "..\\a.txt", "..", "a/../../b", "a\\..\\..\\b", "a/b/../../../c",
-        "/etc/passwd", "\\Windows\\x", "//server/share/x", "\\\\server\\share\\x",
-        "\\\\?\\C:\\x", "C:\\x", "c:/x", "C:x", "a\0b"sv, "a/\0/b"sv,
+        "../a.txt",
+        "..\\a.txt",
+        "..",
+        "a/../../b",
+        "a\\..\\..\\b",
+        "a/b/../../../c",
+        "/etc/passwd",
+        "\\Windows\\x",
+        "//server/share/x",
+        "\\\\server\\share\\x",
+        "\\\\?\\C:\\x",
+        "C:\\x",
+        "c:/x",
+        "C:x",
+        "a\0b"sv,
+        "a/\0/b"sv,
         // Windows device names, any case, with an extension or trailing spaces
-        "CON", "con", "bin/Prn.txt", "AUX.tar.gz", "NUL ", "nul .txt", "COM0", "com9.log", "LPT1",
-        "lpt9.x", "dir/CON/file",
+        "CON",
+        "con",
+        "bin/Prn.txt",
+        "AUX.tar.gz",
+        "NUL ",
+        "nul .txt",
+        "COM0",
+        "com9.log",
+        "LPT1",
+        "lpt9.x",
+        "dir/CON/file",
         // alternate data streams and names Windows would change
-        "file:stream", "bin/app.exe:$DATA", "folder./x", "name.", "name ", "a/b /c", "...",
+        "file:stream",
+        "bin/app.exe:$DATA",
+        "folder./x",
+        "name.",
+        "name ",
+        "a/b /c",
+        "...",
     };
     for (const std::string_view name : names)
         EXPECT_FALSE(enclosed_name_components(name)) << name;

@@ -3,9 +3,8 @@
 
 #include "tests/unit/unpack_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -63,7 +62,7 @@ TEST(UnpackInUse, KeepsTheStagingFolderWhenTheOldVersionCannotBeRemoved) {
         EXPECT_EQ(root.error(), "The installed copy is in use. Close it and try again.");
     }
     EXPECT_EQ(velmora::testing::read_tree(place.staging).size(), 4u); // the full staging folder
-    EXPECT_TRUE(fs::exists(place.version / "bin" / "app.exe"));     // what resisted removal
+    EXPECT_TRUE(fs::exists(place.version / "bin" / "app.exe"));       // what resisted removal
 }
 
 } // namespace

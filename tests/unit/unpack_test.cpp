@@ -1,6 +1,5 @@
-#include "core/unpack.h"
-
 #include "core/place_version.h"
+#include "core/unpack.h"
 #include "tests/support/regex_matcher.h"
 #include "tests/unit/unpack_test_support.h"
 
@@ -32,15 +31,21 @@ TEST(Unpack, FindsTheRootFolderOfTheProductsFiles) {
         const char* root; // relative to the version folder
         Tree tree;
     } cases[] = {
-        {"single_folder.zip", "product",
-         {{"product/", ""}, {"product/bin/", ""}, {"product/bin/app.txt", "app\n"},
+        {"single_folder.zip",
+         "product",
+         {{"product/", ""},
+          {"product/bin/", ""},
+          {"product/bin/app.txt", "app\n"},
           {"product/readme.txt", "readme\n"}}},
         {"top_files.zip", "", {{"app.txt", "app\n"}}},
         {"two_top.zip", "", {{"one/", ""}, {"one/a.txt", "a"}, {"two/", ""}, {"two/b.txt", "b"}}},
         {"empty.zip", "", {}},
         {"duplicate.zip", "", {{"same.txt", "second\n"}}},
-        {"backslash_and_dots.zip", "dir",
-         {{"dir/", ""}, {"dir/sub/", ""}, {"dir/sub/file.txt", "backslash\n"},
+        {"backslash_and_dots.zip",
+         "dir",
+         {{"dir/", ""},
+          {"dir/sub/", ""},
+          {"dir/sub/file.txt", "backslash\n"},
           {"dir/y.txt", "dots\n"}}},
     };
     for (const auto& c : cases) {
@@ -74,28 +79,24 @@ TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
         const char* slug;
         std::string_view stored_name;
     } cases[] = {
-        {"dotdot_slash", "../evil.txt"},
-        {"dotdot_backslash", "..\\evil.txt"},
-        {"climb_later", "a/../../evil.txt"},
-        {"absolute", "/tmp/evil.txt"},
-        {"absolute_backslash", "\\evil.txt"},
-        {"drive", "C:/evil.txt"},
-        {"drive_relative", "C:evil.txt"},
-        {"unc", "\\\\server\\share\\evil.txt"},
-        {"nul_byte", "ok\0/../../evil.txt"sv},
-        {"device", "bin/CON.txt"},
-        {"stream", "bin/app.exe:hidden"},
-        {"trailing_dot", "bin/app."},
+        {"dotdot_slash", "../evil.txt"},       {"dotdot_backslash", "..\\evil.txt"},
+        {"climb_later", "a/../../evil.txt"},   {"absolute", "/tmp/evil.txt"},
+        {"absolute_backslash", "\\evil.txt"},  {"drive", "C:/evil.txt"},
+        {"drive_relative", "C:evil.txt"},      {"unc", "\\\\server\\share\\evil.txt"},
+        {"nul_byte", "ok\0/../../evil.txt"sv}, {"device", "bin/CON.txt"},
+        {"stream", "bin/app.exe:hidden"},      {"trailing_dot", "bin/app."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slug);
         UnpackPlace place;
         auto root = place.unpack(std::string("unsafe_") + c.slug + ".zip");
         ASSERT_FALSE(root);
-        EXPECT_EQ(root.error(), "The build could not be unpacked: the archive holds an unsafe path: " +
-                                    std::string(c.stored_name) + ".");
+        EXPECT_EQ(root.error(),
+                  "The build could not be unpacked: the archive holds an unsafe path: " +
+                      std::string(c.stored_name) + ".");
         EXPECT_EQ(read_tree(place.temp.path()),
-                  (Tree{{"apps/", ""}, {"apps/tavelle-engine/", ""},
+                  (Tree{{"apps/", ""},
+                        {"apps/tavelle-engine/", ""},
                         {"apps/tavelle-engine/1.4.0.partial/", ""},
                         {"apps/tavelle-engine/1.4.0.partial/ok.txt", "fine\n"}}));
     }
@@ -109,13 +110,15 @@ TEST(Unpack, AnswersEachFailureOfTheUnpackingStage) {
     } cases[] = {
         {"not_zip.bin", prefix + "the archive is damaged: invalid Zip archive: Could not find "
                                  "central directory end."},
-        {"short_21.bin", prefix + "the archive is damaged: invalid Zip archive: Invalid zip header."},
+        {"short_21.bin",
+         prefix + "the archive is damaged: invalid Zip archive: Invalid zip header."},
         {"bzip2.zip", prefix + "the archive is damaged: unsupported Zip archive: Compression "
                                "method not supported."},
         {"encrypted.zip", prefix + "the archive is damaged: unsupported Zip archive: Password "
                                    "required to decrypt file."},
         {"bad_crc.zip", prefix + "could not write the unpacked files: Invalid checksum."},
-        {"corrupt_deflate.zip", prefix + "could not write the unpacked files: Corrupt deflate stream."},
+        {"corrupt_deflate.zip",
+         prefix + "could not write the unpacked files: Corrupt deflate stream."},
         {"entries_200001.zip", prefix + "the archive is larger than the launcher allows."},
     };
     for (const auto& c : cases) {
@@ -130,8 +133,9 @@ TEST(Unpack, AnswersEachFailureOfTheUnpackingStage) {
     UnpackPlace place;
     auto missing = place.unpack("no-such.zip");
     ASSERT_FALSE(missing);
-    EXPECT_THAT(missing.error(), FullyMatches("The build could not be unpacked: could not write the "
-                                              "unpacked files: .+ \\(os error 2\\)\\."));
+    EXPECT_THAT(missing.error(),
+                FullyMatches("The build could not be unpacked: could not write the "
+                             "unpacked files: .+ \\(os error 2\\)\\."));
 }
 
 TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {

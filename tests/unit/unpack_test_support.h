@@ -4,7 +4,6 @@
 // that records progress reports.
 
 #include "core/unpack.h"
-
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_fixtures.h"
 

@@ -1,12 +1,10 @@
+#include "core/enclosed_name.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_entry_stream.h"
 #include "core/zip/zip_names.h"
-
-#include "core/enclosed_name.h"
 #include "tests/support/zip_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace velmora {
@@ -55,9 +53,12 @@ TEST(ZipReader, RefusesDamagedAndUnsupportedArchivesWithTheirReasons) {
     } cases[] = {
         {"short_21.bin", "invalid Zip archive: Invalid zip header"},
         {"not_zip.bin", "invalid Zip archive: Could not find central directory end"},
-        {"multi_disk.zip", "unsupported Zip archive: Support for multi-disk files is not implemented"},
-        {"zip64_locator_nowhere.zip", "invalid Zip archive: Could not find ZIP64 central directory end"},
-        {"zip64_no_room.zip", "invalid Zip archive: File cannot contain ZIP64 central directory end"},
+        {"multi_disk.zip",
+         "unsupported Zip archive: Support for multi-disk files is not implemented"},
+        {"zip64_locator_nowhere.zip",
+         "invalid Zip archive: Could not find ZIP64 central directory end"},
+        {"zip64_no_room.zip",
+         "invalid Zip archive: File cannot contain ZIP64 central directory end"},
         {"truncated_cd.zip", "invalid Zip archive: Invalid central directory size or offset"},
         {"short_cd_size.zip", "invalid Zip archive: Invalid Central Directory header"},
         {"header_too_large.zip", "invalid Zip archive: Archive header is too large"},
@@ -105,9 +106,8 @@ TEST(ZipReader, ReadsArchivesMadeByOtherTools) {
                 continue;
             // Info-ZIP here stores UTF-8 names without the UTF-8 flag, so they read as code
             // page 437, as every reader that follows the format sees them.
-            const std::string stored = fixture == std::string_view("infozip.zip")
-                                           ? cp437_to_utf8(name)
-                                           : name;
+            const std::string stored =
+                fixture == std::string_view("infozip.zip") ? cp437_to_utf8(name) : name;
             EXPECT_TRUE(files[stored] == content) << name;
         }
         EXPECT_EQ(files.size(), 5u);
@@ -142,9 +142,10 @@ TEST(ZipReader, DecodesNamesAsCodePage437UnlessMarkedUtf8) {
     auto entries = list_zip_entries(*archive);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 4u);
-    EXPECT_EQ((*entries)[0].name, "caf\xC3\xA9 \xC2\xA3.txt"); // café £.txt
+    EXPECT_EQ((*entries)[0].name, "caf\xC3\xA9 \xC2\xA3.txt");  // café £.txt
     EXPECT_EQ((*entries)[1].name, "z\xC3\xB6\xE2\x82\xAC.txt"); // zö€.txt
-    EXPECT_EQ((*entries)[2].name, "\xC3\xB1" "ew.txt");           // ñew.txt
+    EXPECT_EQ((*entries)[2].name, "\xC3\xB1"
+                                  "ew.txt"); // ñew.txt
     EXPECT_EQ((*entries)[3].name, "kept.txt");
     EXPECT_EQ(cp437_to_utf8("\x01\x7F\xB0\xFF"), "\x01\x7F\xE2\x96\x91\xC2\xA0");
     EXPECT_EQ(decode_entry_name("bad \xFF", true), "bad \xEF\xBF\xBD");

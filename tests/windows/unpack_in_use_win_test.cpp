@@ -5,7 +5,6 @@
 #include "tests/unit/unpack_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 namespace velmora {
