@@ -46,9 +46,14 @@ public:
 };
 
 // A program named without a folder is looked for in PATH, never in the current folder.
+// A relative path is taken from the launcher's current folder, as on Windows; left relative,
+// it would be looked up from the program's working folder, where the child is when it starts.
 std::filesystem::path resolve_program(const std::filesystem::path& program) {
-    if (program.has_parent_path())
-        return program;
+    if (program.has_parent_path()) {
+        std::error_code ignored;
+        const auto absolute = std::filesystem::absolute(program, ignored);
+        return absolute.empty() ? program : absolute;
+    }
     const char* path_variable = std::getenv("PATH");
     const auto folders = split_posix_path_variable(path_variable ? path_variable : "");
     for (const auto& candidate : bare_program_candidates(program, folders)) {

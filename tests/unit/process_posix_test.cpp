@@ -94,6 +94,11 @@ TEST_F(ProcessPosix, StartProgramLeavesTheProgramRunningOnItsOwn) {
     EXPECT_EQ(read_record().working_folder, std::filesystem::canonical(folder));
 
     EXPECT_EQ(start_program(program, {}, m_temp / "missing folder"), fail(describe_os_error(2)));
+
+    // A relative program path means the same file whatever its working folder is.
+    std::filesystem::current_path(m_temp.path());
+    ASSERT_EQ(start_program("app folder/app", {}, std::nullopt), Described<void>{});
+    EXPECT_EQ(read_record().working_folder, std::filesystem::canonical(program.parent_path()));
 }
 
 TEST_F(ProcessPosix, RunSetupWaitsAndReturnsTheExitCode) {
