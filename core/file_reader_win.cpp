@@ -1,5 +1,4 @@
 #include "core/file_reader.h"
-
 #include "core/os_error.h"
 
 #include <algorithm>

@@ -1,14 +1,19 @@
 #include "core/hashing/sha256.h"
 
-#include <windows.h>
-
-#include <bcrypt.h>
 #include <cstdlib>
+
+// bcrypt.h needs the types windows.h defines.
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 namespace velmora {
 namespace {
 
-bool succeeded(NTSTATUS status) { return status >= 0; }
+bool succeeded(NTSTATUS status) {
+    return status >= 0;
+}
 
 // The provider is opened once and shared: opening it is slow, and a provider handle may be
 // used from several threads at once.

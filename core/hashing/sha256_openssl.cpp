@@ -1,8 +1,7 @@
 #include "core/hashing/sha256.h"
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
+#include <openssl/evp.h>
 
 namespace velmora {
 
@@ -31,7 +30,8 @@ void Sha256::update(std::string_view bytes) {
 Sha256Digest Sha256::finish() {
     Sha256Digest digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_state->context, digest.data(), &length) != 1 || length != digest.size())
+    if (EVP_DigestFinal_ex(m_state->context, digest.data(), &length) != 1 ||
+        length != digest.size())
         std::abort();
     return digest;
 }

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
-std::string launcher_user_agent() { return "VelmoraLauncher/" + std::string(kLauncherVersion); }
+std::string launcher_user_agent() {
+    return "VelmoraLauncher/" + std::string(kLauncherVersion);
+}
 
 } // namespace velmora

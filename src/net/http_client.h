@@ -37,7 +37,8 @@ struct HttpRequest {
 };
 
 enum class HttpErrorKind {
-    no_answer, // the request could not be built or sent, connection or TLS failed, too many redirects
+    no_answer, // the request could not be built or sent, connection or TLS failed, too many
+               // redirects
     timed_out, // the request's time limit, or the wait for a piece, ran out
     transfer,  // the body broke off (dropped connection, fewer bytes than announced)
 };
@@ -66,7 +67,8 @@ public:
     virtual ~HttpClient() = default;
 
     // Sends a GET and returns once the headers of the last answer have arrived (any status).
-    virtual std::expected<std::unique_ptr<HttpResponse>, HttpError> get(const HttpRequest& request) = 0;
+    virtual std::expected<std::unique_ptr<HttpResponse>, HttpError>
+    get(const HttpRequest& request) = 0;
 };
 
 struct HttpClientSettings {

@@ -2,13 +2,11 @@
 // a body can be awaited piece by piece with a time limit and the caller can stop between pieces.
 
 #include "src/net/http_client.h"
-
 #include "src/net/proxy.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <map>
 #include <mutex>
 
@@ -96,7 +94,8 @@ public:
         set(CURLOPT_MAXREDIRS, kMaxRedirects);
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds(kConnectTimeout).count()));
         if (request.timeout)
-            set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout->count())));
+            set(CURLOPT_TIMEOUT_MS,
+                static_cast<long>(std::max<long long>(1, request.timeout->count())));
         set(CURLOPT_USERAGENT, settings.user_agent.c_str());
         set(CURLOPT_HTTPHEADER, m_headers);
         // Sizes and checksums are about the bytes as sent: never ask for or undo compression.
@@ -143,7 +142,8 @@ public:
         return found->second;
     }
 
-    std::expected<std::optional<std::string_view>, HttpError> next_piece(milliseconds wait) override {
+    std::expected<std::optional<std::string_view>, HttpError>
+    next_piece(milliseconds wait) override {
         m_delivered.clear();
         const auto deadline = Clock::now() + wait;
         for (;;) {
@@ -164,7 +164,8 @@ public:
             }
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left <= milliseconds(0))
-                return std::unexpected(HttpError{HttpErrorKind::timed_out, "no data arrived in time"});
+                return std::unexpected(
+                    HttpError{HttpErrorKind::timed_out, "no data arrived in time"});
             if (auto failed = drive(std::min(left, milliseconds(1000))))
                 return std::unexpected(*failed);
         }
@@ -184,14 +185,13 @@ private:
             }
         if (m_done || !m_pending.empty() || m_headers_complete_now())
             return std::nullopt;
-        if (curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK)
+        if (curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+            CURLM_OK)
             return HttpError{HttpErrorKind::transfer, "waiting for the server failed"};
         return std::nullopt;
     }
 
-    bool m_headers_complete_now() {
-        return std::exchange(m_headers_just_completed, false);
-    }
+    bool m_headers_complete_now() { return std::exchange(m_headers_just_completed, false); }
 
     HttpError failure(HttpErrorKind kind) const {
         std::string text = m_error_text[0] ? m_error_text : curl_easy_strerror(m_result);
@@ -200,7 +200,8 @@ private:
         return HttpError{kind, lower(text)};
     }
 
-    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count,
+                                 void* self_pointer) {
         auto& self = *static_cast<CurlResponse*>(self_pointer);
         const std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
@@ -225,7 +226,8 @@ private:
         return size * count;
     }
 
-    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count,
+                               void* self_pointer) {
         auto& self = *static_cast<CurlResponse*>(self_pointer);
         const std::size_t length = size * count;
         if (!self.m_pending.empty() && self.m_pending.size() + length > kMaxPending) {
@@ -258,7 +260,8 @@ public:
         initialise_curl_once();
     }
 
-    std::expected<std::unique_ptr<HttpResponse>, HttpError> get(const HttpRequest& request) override {
+    std::expected<std::unique_ptr<HttpResponse>, HttpError>
+    get(const HttpRequest& request) override {
         auto response = std::make_unique<CurlResponse>();
         if (auto failed = response->start(request, m_settings))
             return std::unexpected(*failed);

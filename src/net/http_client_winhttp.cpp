@@ -2,18 +2,15 @@
 // certificate store. Each request gets its own session, so its proxy (chosen by our own rules,
 // never by the Windows proxy settings) and its time limits are its own.
 
-#include "src/net/http_client.h"
-
 #include "core/os_error.h"
 #include "core/utf.h"
+#include "src/net/http_client.h"
 #include "src/net/proxy.h"
-
-#include <windows.h>
-
-#include <winhttp.h>
 
 #include <algorithm>
 #include <vector>
+#include <windows.h>
+#include <winhttp.h>
 
 namespace velmora {
 namespace {
@@ -29,7 +26,8 @@ struct InternetHandle {
     explicit InternetHandle(HINTERNET h) : handle(h) {}
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;
-    InternetHandle(InternetHandle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    InternetHandle(InternetHandle&& other) noexcept
+        : handle(std::exchange(other.handle, nullptr)) {}
     InternetHandle& operator=(InternetHandle&& other) noexcept {
         std::swap(handle, other.handle);
         return *this;
@@ -41,7 +39,9 @@ struct InternetHandle {
     explicit operator bool() const { return handle != nullptr; }
 };
 
-bool is_timeout(DWORD error) { return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT; }
+bool is_timeout(DWORD error) {
+    return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
+}
 
 HttpError last_error(HttpErrorKind kind) {
     const DWORD code = GetLastError();
@@ -102,32 +102,34 @@ public:
             m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
                                                    named.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
         } else {
-            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+            m_session =
+                InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         }
         if (!m_session)
             return last_error(HttpErrorKind::no_answer);
 
         const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
         const int whole = m_deadline ? timeout_value(left()) : 0; // 0: no limit
-        if (!WinHttpSetTimeouts(m_session.handle, whole, m_deadline ? std::min(connect, whole) : connect,
-                                whole, whole))
+        if (!WinHttpSetTimeouts(m_session.handle, whole,
+                                m_deadline ? std::min(connect, whole) : connect, whole, whole))
             return last_error(HttpErrorKind::no_answer);
 
-        m_connection = InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), parts.nPort, 0));
+        m_connection =
+            InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), parts.nPort, 0));
         if (!m_connection)
             return last_error(HttpErrorKind::no_answer);
-        m_request = InternetHandle(WinHttpOpenRequest(m_connection.handle, L"GET", target.c_str(),
-                                                      nullptr, WINHTTP_NO_REFERER,
-                                                      WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                      secure ? WINHTTP_FLAG_SECURE : 0));
+        m_request = InternetHandle(WinHttpOpenRequest(
+            m_connection.handle, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
+            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
         if (!m_request)
             return last_error(HttpErrorKind::no_answer);
 
         DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
         DWORD redirects = static_cast<DWORD>(kMaxRedirects);
         DWORD response_wait = static_cast<DWORD>(whole);
-        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy) ||
+        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+                              sizeof policy) ||
             !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
                               &redirects, sizeof redirects) ||
             // The receive timeout alone does not bound the wait for the answer's headers.
@@ -149,8 +151,9 @@ public:
 
         DWORD status = 0;
         DWORD size = sizeof status;
-        if (!WinHttpQueryHeaders(m_request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        if (!WinHttpQueryHeaders(
+                m_request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             return last_error(HttpErrorKind::no_answer);
         m_status = static_cast<int>(status);
         // WinHTTP hands back the last redirect instead of failing when the limit is reached.
@@ -169,13 +172,15 @@ public:
         return wide_to_utf8(*value);
     }
 
-    std::expected<std::optional<std::string_view>, HttpError> next_piece(milliseconds wait) override {
+    std::expected<std::optional<std::string_view>, HttpError>
+    next_piece(milliseconds wait) override {
         if (m_deadline)
             wait = std::min(wait, left());
         if (wait <= milliseconds(0))
             return std::unexpected(HttpError{HttpErrorKind::timed_out, "no data arrived in time"});
         DWORD receive = static_cast<DWORD>(timeout_value(wait));
-        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive))
+        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive,
+                              sizeof receive))
             return std::unexpected(last_error(HttpErrorKind::transfer));
         m_buffer.resize(kReadSize);
         DWORD got = 0;
@@ -203,7 +208,8 @@ class WinHttpClient final : public HttpClient {
 public:
     explicit WinHttpClient(HttpClientSettings settings) : m_settings(std::move(settings)) {}
 
-    std::expected<std::unique_ptr<HttpResponse>, HttpError> get(const HttpRequest& request) override {
+    std::expected<std::unique_ptr<HttpResponse>, HttpError>
+    get(const HttpRequest& request) override {
         auto response = std::make_unique<WinHttpResponse>();
         if (auto failed = response->start(request, m_settings))
             return std::unexpected(*failed);

@@ -109,7 +109,8 @@ bool ipv4_range_contains(std::string_view range, std::uint32_t address) {
     unsigned bits = 32;
     if (slash != std::string_view::npos) {
         const std::string_view length = range.substr(slash + 1);
-        const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bits);
+        const auto [end, error] =
+            std::from_chars(length.data(), length.data() + length.size(), bits);
         if (error != std::errc() || end != length.data() + length.size() || bits > 32)
             return false;
     }
@@ -137,7 +138,8 @@ bool is_excluded_from_proxy(std::string_view no_proxy, std::string_view host) {
     while (!no_proxy.empty()) {
         const auto comma = no_proxy.find(',');
         const std::string entry = ascii_lower(trim(no_proxy.substr(0, comma)));
-        no_proxy = comma == std::string_view::npos ? std::string_view{} : no_proxy.substr(comma + 1);
+        no_proxy =
+            comma == std::string_view::npos ? std::string_view{} : no_proxy.substr(comma + 1);
         if (entry.empty())
             continue;
         if (entry == "*")

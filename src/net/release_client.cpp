@@ -16,13 +16,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
+bool is_success(int status) {
+    return status >= 200 && status <= 299;
+}
 
 // Reads the whole manifest body within the request's deadline, refusing bodies above the cap.
 Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_point deadline) {
     std::string body;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds(0))
             return fail("the answer took too long");
         auto piece = response.next_piece(left);
@@ -38,10 +41,14 @@ Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_po
 
 std::unexpected<DownloadError> download_failure(DownloadErrorKind kind) {
     switch (kind) {
-    case DownloadErrorKind::cancelled: return fail(kind, std::string(kDownloadCancelled));
-    case DownloadErrorKind::interrupted: return fail(kind, std::string(kDownloadInterrupted));
-    case DownloadErrorKind::checksum_mismatch: return fail(kind, std::string(kChecksumMismatch));
-    case DownloadErrorKind::not_saved: break;
+    case DownloadErrorKind::cancelled:
+        return fail(kind, std::string(kDownloadCancelled));
+    case DownloadErrorKind::interrupted:
+        return fail(kind, std::string(kDownloadInterrupted));
+    case DownloadErrorKind::checksum_mismatch:
+        return fail(kind, std::string(kChecksumMismatch));
+    case DownloadErrorKind::not_saved:
+        break;
     }
     return fail(kind, not_saved_sentence("background task failed"));
 }
@@ -105,16 +112,15 @@ std::string manifest_address(std::string_view base_url, std::string_view folder,
                              std::chrono::system_clock::time_point now) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
     const long long stamp = std::max<long long>(0, seconds.count());
-    return std::string(base_url) + "/" + std::string(folder) + "/latest.json?t=" +
-           std::to_string(stamp);
+    return std::string(base_url) + "/" + std::string(folder) +
+           "/latest.json?t=" + std::to_string(stamp);
 }
 
 Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder) {
     const auto deadline = Clock::now() + kManifestTimeout;
-    HttpRequest request{
-        manifest_address(kReleaseBaseUrl, folder, std::chrono::system_clock::now()),
-        {{"Cache-Control", "no-cache"}},
-        std::chrono::milliseconds(kManifestTimeout)};
+    HttpRequest request{manifest_address(kReleaseBaseUrl, folder, std::chrono::system_clock::now()),
+                        {{"Cache-Control", "no-cache"}},
+                        std::chrono::milliseconds(kManifestTimeout)};
 
     auto response = client.get(request);
     if (!response)
@@ -147,7 +153,8 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
         return not_saved(created.error());
 
     const fs::path final_file = target.downloads_folder / path_from_utf8(release.file_name);
-    const fs::path partial_file = target.downloads_folder / path_from_utf8(release.file_name + ".part");
+    const fs::path partial_file =
+        target.downloads_folder / path_from_utf8(release.file_name + ".part");
 
     if (reuse_earlier_download(final_file, release)) {
         target.progress.report(InstallProgress{target.progress_id, InstallPhase::downloading,

@@ -73,8 +73,9 @@ struct DownloadTarget {
 // On failure: a cancelled, interrupted or mismatching download deletes its partial file; a
 // failed rename leaves the partial file in place. Blocks the calling thread on the network and
 // the disk.
-std::expected<std::filesystem::path, DownloadError>
-download_package(HttpClient& client, const DownloadTarget& target, const Release& release,
-                 const CancelFlag& cancel);
+std::expected<std::filesystem::path, DownloadError> download_package(HttpClient& client,
+                                                                     const DownloadTarget& target,
+                                                                     const Release& release,
+                                                                     const CancelFlag& cancel);
 
 } // namespace velmora

@@ -24,28 +24,71 @@ struct SingleByteEncoding {
 const std::array<SingleByteEncoding, 28>& single_byte_encodings() {
     static const std::array<SingleByteEncoding, 28> table{{
         {"IBM866", "CP866", 866, {"866", "cp866", "csibm866", "ibm866"}},
-        {"ISO-8859-2", "ISO-8859-2", 28592, {"iso-8859-2", "iso8859-2", "iso_8859-2", "l2", "latin2", "csisolatin2", "iso-ir-101", "iso88592"}},
-        {"ISO-8859-3", "ISO-8859-3", 28593, {"iso-8859-3", "iso8859-3", "iso_8859-3", "l3", "latin3", "csisolatin3", "iso88593"}},
-        {"ISO-8859-4", "ISO-8859-4", 28594, {"iso-8859-4", "iso8859-4", "iso_8859-4", "l4", "latin4", "csisolatin4", "iso88594"}},
-        {"ISO-8859-5", "ISO-8859-5", 28595, {"iso-8859-5", "iso8859-5", "iso_8859-5", "cyrillic", "csisolatincyrillic", "iso88595"}},
-        {"ISO-8859-6", "ISO-8859-6", 28596, {"iso-8859-6", "iso8859-6", "iso_8859-6", "arabic", "asmo-708", "ecma-114", "csisolatinarabic", "iso88596"}},
-        {"ISO-8859-7", "ISO-8859-7", 28597, {"iso-8859-7", "iso8859-7", "iso_8859-7", "greek", "greek8", "elot_928", "ecma-118", "csisolatingreek", "sun_eu_greek", "iso88597"}},
-        {"ISO-8859-8", "ISO-8859-8", 28598, {"iso-8859-8", "iso8859-8", "iso_8859-8", "hebrew", "visual", "csisolatinhebrew", "iso88598"}},
+        {"ISO-8859-2",
+         "ISO-8859-2",
+         28592,
+         {"iso-8859-2", "iso8859-2", "iso_8859-2", "l2", "latin2", "csisolatin2", "iso-ir-101",
+          "iso88592"}},
+        {"ISO-8859-3",
+         "ISO-8859-3",
+         28593,
+         {"iso-8859-3", "iso8859-3", "iso_8859-3", "l3", "latin3", "csisolatin3", "iso88593"}},
+        {"ISO-8859-4",
+         "ISO-8859-4",
+         28594,
+         {"iso-8859-4", "iso8859-4", "iso_8859-4", "l4", "latin4", "csisolatin4", "iso88594"}},
+        {"ISO-8859-5",
+         "ISO-8859-5",
+         28595,
+         {"iso-8859-5", "iso8859-5", "iso_8859-5", "cyrillic", "csisolatincyrillic", "iso88595"}},
+        {"ISO-8859-6",
+         "ISO-8859-6",
+         28596,
+         {"iso-8859-6", "iso8859-6", "iso_8859-6", "arabic", "asmo-708", "ecma-114",
+          "csisolatinarabic", "iso88596"}},
+        {"ISO-8859-7",
+         "ISO-8859-7",
+         28597,
+         {"iso-8859-7", "iso8859-7", "iso_8859-7", "greek", "greek8", "elot_928", "ecma-118",
+          "csisolatingreek", "sun_eu_greek", "iso88597"}},
+        {"ISO-8859-8",
+         "ISO-8859-8",
+         28598,
+         {"iso-8859-8", "iso8859-8", "iso_8859-8", "hebrew", "visual", "csisolatinhebrew",
+          "iso88598"}},
         {"ISO-8859-8-I", "ISO-8859-8", 38598, {"iso-8859-8-i", "logical", "csiso88598i"}},
-        {"ISO-8859-10", "ISO-8859-10", 28600, {"iso-8859-10", "iso8859-10", "l6", "latin6", "csisolatin6", "iso885910"}},
+        {"ISO-8859-10",
+         "ISO-8859-10",
+         28600,
+         {"iso-8859-10", "iso8859-10", "l6", "latin6", "csisolatin6", "iso885910"}},
         {"ISO-8859-13", "ISO-8859-13", 28603, {"iso-8859-13", "iso8859-13", "iso885913"}},
         {"ISO-8859-14", "ISO-8859-14", 28604, {"iso-8859-14", "iso8859-14", "iso885914"}},
-        {"ISO-8859-15", "ISO-8859-15", 28605, {"iso-8859-15", "iso8859-15", "iso_8859-15", "l9", "csisolatin9", "iso885915"}},
+        {"ISO-8859-15",
+         "ISO-8859-15",
+         28605,
+         {"iso-8859-15", "iso8859-15", "iso_8859-15", "l9", "csisolatin9", "iso885915"}},
         {"ISO-8859-16", "ISO-8859-16", 28606, {"iso-8859-16"}},
         {"KOI8-R", "KOI8-R", 20866, {"koi8-r", "koi8_r", "koi8", "koi", "cskoi8r"}},
         {"KOI8-U", "KOI8-U", 21866, {"koi8-u", "koi8-ru"}},
         {"macintosh", "MACINTOSH", 10000, {"macintosh", "mac", "x-mac-roman", "csmacintosh"}},
-        {"windows-874", "CP874", 874, {"windows-874", "dos-874", "tis-620", "iso-8859-11", "iso8859-11", "iso885911"}},
+        {"windows-874",
+         "CP874",
+         874,
+         {"windows-874", "dos-874", "tis-620", "iso-8859-11", "iso8859-11", "iso885911"}},
         {"windows-1250", "CP1250", 1250, {"windows-1250", "cp1250", "x-cp1250"}},
         {"windows-1251", "CP1251", 1251, {"windows-1251", "cp1251", "x-cp1251"}},
-        {"windows-1252", "CP1252", 1252, {"windows-1252", "cp1252", "x-cp1252", "ascii", "us-ascii", "ansi_x3.4-1968", "latin1", "l1", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "cp819", "ibm819", "csisolatin1", "iso-ir-100"}},
+        {"windows-1252",
+         "CP1252",
+         1252,
+         {"windows-1252", "cp1252", "x-cp1252", "ascii", "us-ascii", "ansi_x3.4-1968", "latin1",
+          "l1", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "cp819", "ibm819",
+          "csisolatin1", "iso-ir-100"}},
         {"windows-1253", "CP1253", 1253, {"windows-1253", "cp1253", "x-cp1253"}},
-        {"windows-1254", "CP1254", 1254, {"windows-1254", "cp1254", "x-cp1254", "iso-8859-9", "iso8859-9", "iso_8859-9", "l5", "latin5", "csisolatin5", "iso88599"}},
+        {"windows-1254",
+         "CP1254",
+         1254,
+         {"windows-1254", "cp1254", "x-cp1254", "iso-8859-9", "iso8859-9", "iso_8859-9", "l5",
+          "latin5", "csisolatin5", "iso88599"}},
         {"windows-1255", "CP1255", 1255, {"windows-1255", "cp1255", "x-cp1255"}},
         {"windows-1256", "CP1256", 1256, {"windows-1256", "cp1256", "x-cp1256"}},
         {"windows-1257", "CP1257", 1257, {"windows-1257", "cp1257", "x-cp1257"}},
@@ -81,8 +124,8 @@ std::optional<Resolved> encoding_for_label(std::string_view raw_label) {
                                         "unicode20utf8", "x-unicode20utf8"})
         if (label == utf8)
             return Resolved{Encoding::utf8};
-    for (const std::string_view le : {"utf-16", "utf-16le", "ucs-2", "unicode", "unicodefeff",
-                                      "iso-10646-ucs-2", "csunicode"})
+    for (const std::string_view le :
+         {"utf-16", "utf-16le", "ucs-2", "unicode", "unicodefeff", "iso-10646-ucs-2", "csunicode"})
         if (label == le)
             return Resolved{Encoding::utf16le};
     for (const std::string_view be : {"utf-16be", "unicodefffe"})
@@ -101,8 +144,8 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        units.push_back(static_cast<char16_t>(big_endian ? (first << 8) | second
-                                                         : (second << 8) | first));
+        units.push_back(
+            static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
     }
     std::string text = utf16_to_utf8(units);
     if (bytes.size() % 2 != 0) // a lone final byte
@@ -172,10 +215,14 @@ std::string decode_body_text(std::string_view body, std::optional<std::string_vi
         if (auto charset = charset_of_content_type(*content_type))
             resolved = encoding_for_label(*charset).value_or(Resolved{});
     switch (resolved.encoding) {
-    case Encoding::utf16le: return decode_utf16(body, false);
-    case Encoding::utf16be: return decode_utf16(body, true);
-    case Encoding::single_byte: return decode_single_byte(body, *resolved.single_byte);
-    case Encoding::utf8: break;
+    case Encoding::utf16le:
+        return decode_utf16(body, false);
+    case Encoding::utf16be:
+        return decode_utf16(body, true);
+    case Encoding::single_byte:
+        return decode_single_byte(body, *resolved.single_byte);
+    case Encoding::utf8:
+        break;
     }
     return repair_utf8(body);
 }

@@ -7,10 +7,9 @@
 #include "tests/support/regex_matcher.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace velmora {
@@ -102,8 +101,8 @@ TEST_F(DownloadPackageTest, StreamsVerifiesAndRenamesWithThrottledProgress) {
     ASSERT_GE(sink.events.size(), 2u);
     EXPECT_EQ(sink.events.front().id, "gaming-hub");
     EXPECT_EQ(sink.events.front().phase, InstallPhase::downloading);
-    EXPECT_EQ(sink.events.back(),
-              (InstallProgress{"gaming-hub", InstallPhase::downloading, bytes.size(), bytes.size()}));
+    EXPECT_EQ(sink.events.back(), (InstallProgress{"gaming-hub", InstallPhase::downloading,
+                                                   bytes.size(), bytes.size()}));
     for (std::size_t i = 1; i < sink.events.size(); ++i) {
         EXPECT_GT(sink.events[i].received, sink.events[i - 1].received);
         EXPECT_EQ(sink.events[i].total, bytes.size());
@@ -138,8 +137,8 @@ TEST_F(DownloadPackageTest, ServerFailuresAreInterruptions) {
     const nlohmann::json rules[] = {
         {{"status", 404}},
         {{"status", 500}},
-        {{"drop_after", 1'000'000}},       // connection dropped midway
-        {{"length_delta", 1}},             // one byte fewer than the server announced
+        {{"drop_after", 1'000'000}}, // connection dropped midway
+        {{"length_delta", 1}},       // one byte fewer than the server announced
     };
     for (const auto& rule : rules) {
         bucket.fault("/pc-module/Hub.zip", rule);
@@ -195,7 +194,8 @@ TEST_F(DownloadPackageTest, AFolderThatCannotBeWrittenGivesTheNotSavedSentence) 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
     EXPECT_THAT(result.error().text,
-                testing::FullyMatches(R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
+                testing::FullyMatches(
+                    R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
     EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
 }
 
@@ -205,7 +205,8 @@ TEST_F(DownloadPackageTest, APartialFileThatCannotBeCreatedGivesTheNotSavedSente
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
     EXPECT_THAT(result.error().text,
-                testing::FullyMatches(R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
+                testing::FullyMatches(
+                    R"(The download could not be saved to disk \(.+ \(os error \d+\)\)\.)"));
     EXPECT_FALSE(fs::exists(final_file()));
 }
 

@@ -12,7 +12,8 @@ namespace {
 const std::string kHash(64, 'b');
 
 // A valid manifest for pc-module; `version` is where tests put text of their own.
-std::string manifest(const std::string& version = "2.0.0", const std::string& released_at = "2025-01-01") {
+std::string manifest(const std::string& version = "2.0.0",
+                     const std::string& released_at = "2025-01-01") {
     return R"({"version":")" + version + R"(","released_at":")" + released_at +
            R"(","platforms":{"windows-x86_64":{"url":"https://releases.velmora.example/pc-module/Hub.zip","size_bytes":1234,"sha256":")" +
            kHash + R"("}}})";
@@ -40,8 +41,8 @@ TEST_F(FetchReleaseTest, ReadsAndValidatesTheManifestWithAFreshAddress) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["path"], "/pc-module/latest.json");
     const long long stamp = std::stoll(seen[0]["query"].get<std::string>().substr(2));
-    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
-                              before.time_since_epoch()).count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
     EXPECT_EQ(seen[0]["query"].get<std::string>().substr(0, 2), "t=");
     EXPECT_GE(stamp, now);
     EXPECT_LE(stamp, now + 5);
@@ -77,7 +78,8 @@ TEST_F(FetchReleaseTest, FollowsTenRedirectsAndTreatsElevenAsUnreachable) {
 
 TEST_F(FetchReleaseTest, NoAnswerIsUnreachable) {
     auto untrusting = make_http_client(
-        {launcher_user_agent(), bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
+        {launcher_user_agent(),
+         bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
     auto closed = make_http_client(
         {launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
     for (HttpClient* c : {untrusting.get(), closed.get()}) {
@@ -123,7 +125,8 @@ TEST_F(FetchReleaseTest, TheLimitIsOnTheDecodedText) {
 TEST_F(FetchReleaseTest, DecodesByCharsetAndRepairsMalformedText) {
     // released_at in windows-1252: "caf\xE9" becomes "café".
     bucket.put("/pc-module/latest.json", manifest("2.0.0", "caf\xE9"));
-    bucket.fault("/pc-module/latest.json", {{"content_type", "application/json; charset=windows-1252"}});
+    bucket.fault("/pc-module/latest.json",
+                 {{"content_type", "application/json; charset=windows-1252"}});
     const auto latin = fetch_release(*client, "pc-module");
     ASSERT_TRUE(latin && *latin);
     EXPECT_EQ((*latin)->released_at, "caf\xC3\xA9");
@@ -139,8 +142,9 @@ TEST_F(FetchReleaseTest, AManifestThatFailsValidationGivesTheSafetySentence) {
     bucket.put("/pc-module/latest.json", manifest("_bad"));
     const auto rejected = fetch_release(*client, "pc-module");
     ASSERT_FALSE(rejected);
-    EXPECT_EQ(rejected.error(),
-              "The release information failed a safety check: release manifest was rejected: version.");
+    EXPECT_EQ(
+        rejected.error(),
+        "The release information failed a safety check: release manifest was rejected: version.");
 
     bucket.put("/pc-module/latest.json", "{\"version\": ");
     const auto unreadable = fetch_release(*client, "pc-module");

@@ -39,8 +39,8 @@ protected:
 TEST_F(HttpClientTest, SendsTheLaunchersHeadersAndReturnsTheBodyAsSent) {
     const std::string bytes = "\x1F\x8B not really gzip, and never decoded";
     bucket.put("/pc-module/Hub.zip", bytes);
-    auto response = client->get({std::string(kBucket) + "/pc-module/Hub.zip",
-                                 {{"Cache-Control", "no-cache"}}, 20s});
+    auto response = client->get(
+        {std::string(kBucket) + "/pc-module/Hub.zip", {{"Cache-Control", "no-cache"}}, 20s});
     ASSERT_TRUE(response) << response.error().text;
     EXPECT_EQ((*response)->status(), 200);
     EXPECT_EQ((*response)->header("content-type"), "application/octet-stream");
@@ -57,7 +57,8 @@ TEST_F(HttpClientTest, SendsTheLaunchersHeadersAndReturnsTheBodyAsSent) {
 
 TEST_F(HttpClientTest, StatusesAreAnswersNotErrors) {
     bucket.fault("/pc-module/latest.json", {{"status", 503}});
-    for (const auto& [path, status] : {std::pair{"/pc-module/latest.json", 503}, {"/nowhere/latest.json", 404}}) {
+    for (const auto& [path, status] :
+         {std::pair{"/pc-module/latest.json", 503}, {"/nowhere/latest.json", 404}}) {
         auto response = client->get({std::string(kBucket) + path, {}, 20s});
         ASSERT_TRUE(response) << response.error().text;
         EXPECT_EQ((*response)->status(), status);
@@ -81,7 +82,8 @@ TEST_F(HttpClientTest, FollowsTenRedirectsButNotEleven) {
 }
 
 TEST_F(HttpClientTest, RefusesACertificateNobodyTrusts) {
-    auto response = client->get({"https://untrusted.velmora.example/pc-module/latest.json", {}, 20s});
+    auto response =
+        client->get({"https://untrusted.velmora.example/pc-module/latest.json", {}, 20s});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
     EXPECT_TRUE(bucket.requests().empty());
@@ -89,7 +91,8 @@ TEST_F(HttpClientTest, RefusesACertificateNobodyTrusts) {
 
 TEST_F(HttpClientTest, RefusesTheBucketWhenTheTestCaIsNotTrusted) {
     auto untrusting = make_http_client(
-        {launcher_user_agent(), bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
+        {launcher_user_agent(),
+         bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
     auto response = untrusting->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
@@ -132,10 +135,11 @@ TEST_F(HttpClientTest, EachPieceIsAwaitedForAtMostTheGivenTime) {
 
 TEST_F(HttpClientTest, ABodyThatBreaksOffIsATransferError) {
     bucket.put("/pc-module/Hub.zip", std::string(100'000, 'x'));
-    for (const nlohmann::json& rule : {nlohmann::json{{"drop_after", 50'000}},
-                                       nlohmann::json{{"length_delta", 1}}}) {
+    for (const nlohmann::json& rule :
+         {nlohmann::json{{"drop_after", 50'000}}, nlohmann::json{{"length_delta", 1}}}) {
         bucket.fault("/pc-module/Hub.zip", rule);
-        auto response = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, std::nullopt});
+        auto response =
+            client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, std::nullopt});
         ASSERT_TRUE(response) << response.error().text;
         const auto body = read_all(**response);
         ASSERT_FALSE(body) << rule.dump();
@@ -144,7 +148,8 @@ TEST_F(HttpClientTest, ABodyThatBreaksOffIsATransferError) {
 }
 
 TEST_F(HttpClientTest, AClosedPortIsNoAnswer) {
-    auto nowhere = make_http_client({launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
+    auto nowhere = make_http_client(
+        {launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
     auto response = nowhere->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);

@@ -7,13 +7,12 @@
 
 #include "core/environment.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <spawn.h>
 #include <stdexcept>
@@ -47,7 +46,8 @@ public:
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
+        const int spawned =
+            posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(to_child[0]);
         close(from_child[1]);

@@ -10,8 +10,9 @@ TEST(ManifestAddress, CarriesTheWholeSecondsSince1970) {
     const system_clock::time_point noon_new_year{seconds(1735732800) + milliseconds(999)};
     EXPECT_EQ(manifest_address("https://releases.velmora.example", "pc-module", noon_new_year),
               "https://releases.velmora.example/pc-module/latest.json?t=1735732800");
-    EXPECT_EQ(manifest_address("https://b.example", "launcher", system_clock::time_point{seconds(-5)}),
-              "https://b.example/launcher/latest.json?t=0");
+    EXPECT_EQ(
+        manifest_address("https://b.example", "launcher", system_clock::time_point{seconds(-5)}),
+        "https://b.example/launcher/latest.json?t=0");
 }
 
 } // namespace

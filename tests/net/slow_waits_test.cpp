@@ -46,8 +46,8 @@ TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
     const auto downloads = folder / "downloads";
 
     const auto start = Clock::now();
-    const auto result =
-        download_package(*client, DownloadTarget{downloads, "gaming-hub", progress}, release, cancel);
+    const auto result = download_package(*client, DownloadTarget{downloads, "gaming-hub", progress},
+                                         release, cancel);
     const auto waited = Clock::now() - start;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text, kDownloadInterrupted);

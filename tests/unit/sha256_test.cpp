@@ -3,9 +3,8 @@
 #include "tests/support/regex_matcher.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
