@@ -1,24 +1,62 @@
 #include "src/lib/startup.h"
 
-#include "core/catalog.h"
-#include "core/utf.h"
-#include "core/version.h"
+#include "src/host/window_host.h"
+#include "src/lib/commands.h"
+#include "src/lib/setup.h"
 
 #include <iostream>
+#include <memory>
 
 namespace velmora {
+namespace {
 
-int run(int /*argc*/, char** /*argv*/) {
-    // The window comes with the window host; until then the launcher reports what it would use.
-    auto data_folder = resolve_data_folder();
-    if (!data_folder) {
-        std::cerr << data_folder.error() << '\n';
-        return 1;
+constexpr std::string_view kCouldNotStart = "the Velmora Launcher could not start";
+constexpr std::string_view kStillStarting = "The launcher is still starting.";
+
+// The shared state, written once by the setup step on the window's thread and read by the
+// bridge on the same thread; commands get their own reference to it.
+using StateSlot = std::shared_ptr<std::shared_ptr<const AppState>>;
+
+HostServices host_services(const StateSlot& slot) {
+    HostServices services;
+    services.setup = [slot](AppHandle&) -> Described<void> {
+        auto app = setup_app_state(process_environment());
+        if (!app) {
+            return fail(app.error());
+        }
+        *slot = std::make_shared<const AppState>(std::move(*app));
+        return {};
+    };
+    services.prepare = [slot](std::string_view name, std::string_view args_json,
+                              AppHandle& handle) -> Described<PreparedCommand> {
+        auto call = decode_command_call(name, args_json);
+        if (!call) {
+            return fail(call.error());
+        }
+        std::shared_ptr<const AppState> app = *slot;
+        if (!app) {
+            return fail(std::string(kStillStarting));
+        }
+        return PreparedCommand(
+            [app, call = std::move(*call), &handle] { return run_command(*app, handle, call); });
+    };
+    return services;
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    auto slot = std::make_shared<std::shared_ptr<const AppState>>();
+    auto status = run_window_host(kMainWindow, host_services(slot), argc, argv);
+    if (status) {
+        return *status;
     }
-    std::cout << "Velmora Launcher " << kLauncherVersion << "\n"
-              << "data folder: " << path_to_utf8(*data_folder) << "\n"
-              << "release bucket: " << kReleaseBaseUrl << "\n";
-    return 0;
+    if (status.error().kind == HostFailureKind::build) {
+        std::cerr << kCouldNotStart << ": " << status.error().text << '\n';
+    } else {
+        std::cerr << status.error().text << '\n';
+    }
+    return 1;
 }
 
 } // namespace velmora

@@ -1,0 +1,82 @@
+# The window host of the platform, and the page's files compiled into the program.
+#
+# Linux: GTK 3 + WebKitGTK 4.1, always. Windows: the WebView2 host needs the WebView2 SDK, which
+# exists only on Windows machines, so it is behind VELMORA_WEBVIEW2 (off in the cross build, whose
+# executable then says that it has no window). The single-instance hand-off is Win32 only and is
+# built and tested in every Windows build.
+
+# Automation lets a WebDriver server drive the window. Test builds only: the release preset
+# builds no tests, so what users run can never be driven.
+option(VELMORA_AUTOMATION "Let WebDriver drive the window (test builds only)" ${VELMORA_BUILD_TESTS})
+option(VELMORA_WEBVIEW2 "Build the WebView2 window host (needs the WebView2 SDK)" OFF)
+
+set(velmora_host_dir "${CMAKE_CURRENT_SOURCE_DIR}/host")
+
+# velmora_embed_page(target): builds the page (ui/ when it exists, else the stand-in page),
+# compresses every file with Brotli and compiles the table into `target`.
+function(velmora_embed_page target)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    find_program(VELMORA_BROTLI brotli REQUIRED)
+    set(ui_dir "${PROJECT_SOURCE_DIR}/ui")
+    if(EXISTS "${ui_dir}/package.json")
+        # Vite straight from the page's packages (scripts/setup installs them), writing into
+        # this build folder so that several build folders never race on ui/dist.
+        set(vite "${ui_dir}/node_modules/.bin/vite")
+        if(NOT EXISTS "${vite}")
+            message(FATAL_ERROR "The page's packages are missing: run scripts/setup (npm ci in ui/).")
+        endif()
+        set(page_dir "${CMAKE_BINARY_DIR}/ui-dist")
+        file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS "${ui_dir}/src/*" "${ui_dir}/public/*")
+        list(APPEND page_sources "${ui_dir}/index.html" "${ui_dir}/package-lock.json"
+             "${ui_dir}/vite.config.ts")
+        list(FILTER page_sources EXCLUDE REGEX "\\.test\\.")
+        set(page_stamp "${CMAKE_BINARY_DIR}/ui-dist.stamp")
+        add_custom_command(
+            OUTPUT "${page_stamp}"
+            COMMAND "${vite}" build --logLevel warn --outDir "${page_dir}" --emptyOutDir
+            COMMAND "${CMAKE_COMMAND}" -E touch "${page_stamp}"
+            WORKING_DIRECTORY "${ui_dir}"
+            DEPENDS ${page_sources}
+            COMMENT "Building the page"
+            VERBATIM)
+        set(page_inputs "${page_stamp}")
+    else()
+        set(page_dir "${velmora_host_dir}/placeholder")
+        file(GLOB page_inputs CONFIGURE_DEPENDS "${page_dir}/*")
+    endif()
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/embedded_assets_data.cpp")
+    add_custom_command(
+        OUTPUT "${generated}"
+        COMMAND Python3::Interpreter "${velmora_host_dir}/embed_assets.py" "${page_dir}"
+                "${generated}" "${VELMORA_BROTLI}"
+        DEPENDS ${page_inputs} "${velmora_host_dir}/embed_assets.py"
+        COMMENT "Compressing the page's files"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${generated}" "${velmora_host_dir}/embedded_assets.cpp")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VELMORA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+    target_link_libraries(${target} PRIVATE PkgConfig::VELMORA_BROTLIDEC)
+endfunction()
+
+if(WIN32)
+    target_sources(velmora_service PRIVATE host/single_instance_win.cpp)
+    target_link_libraries(velmora_service PUBLIC user32 shell32)
+    if(VELMORA_WEBVIEW2)
+        target_sources(velmora_service PRIVATE host/host_webview2.cpp)
+        velmora_embed_page(velmora_service)
+        target_link_libraries(velmora_service PUBLIC WebView2LoaderStatic ole32 shlwapi comctl32)
+    else()
+        target_sources(velmora_service PRIVATE host/host_unavailable.cpp)
+    endif()
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VELMORA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
+    target_sources(velmora_service PRIVATE host/host_gtk.cpp)
+    target_link_libraries(velmora_service PUBLIC PkgConfig::VELMORA_WEBKIT)
+    if(VELMORA_AUTOMATION)
+        target_sources(velmora_service PRIVATE host/host_automation_webdriver.cpp)
+    else()
+        target_sources(velmora_service PRIVATE host/host_automation_none.cpp)
+    endif()
+    velmora_embed_page(velmora_service)
+endif()

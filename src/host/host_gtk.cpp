@@ -1,0 +1,517 @@
+// The window host on Linux: GTK 3 and WebKitGTK 4.1. GtkApplication gives single-instance
+// handling over the session bus; the page comes from the embedded files through the app://
+// scheme; commands arrive through a script message handler with reply and run on worker
+// threads; events are queued from any thread and dispatched on the window's thread.
+
+#include "core/version.h"
+#include "src/host/embedded_assets.h"
+#include "src/host/host_automation.h"
+#include "src/host/page_policy.h"
+#include "src/host/window_host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <webkit2/webkit2.h>
+
+namespace velmora {
+namespace {
+
+constexpr const char* kMessageHandler = "velmora";
+
+// Injected before the page's first script. The host object is frozen and the dispatcher is a
+// read-only property, so page code can neither replace the bridge nor forge events.
+constexpr const char* kBridgeScript = R"JS((() => {
+  const channel = window.webkit.messageHandlers.velmora;
+  const listeners = new Map();
+  const failure = "Something went wrong in the launcher.";
+  const dispatch = (name, payload) => {
+    const handlers = listeners.get(name);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  };
+  Object.defineProperty(window, "__velmoraDispatch", { value: dispatch });
+  const host = {
+    invoke(command, args) {
+      return channel.postMessage({ command: String(command), args: args === undefined ? {} : args })
+        .then(
+          (text) => typeof text === "string" ? JSON.parse(text) : Promise.reject(failure),
+          (error) => Promise.reject(error instanceof Error ? error.message : String(error)));
+    },
+    listen(event, handler) {
+      const name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      const entry = (payload) => handler(payload);
+      listeners.get(name).add(entry);
+      return Promise.resolve(() => { listeners.get(name)?.delete(entry); });
+    },
+  };
+  Object.defineProperty(window, "__velmoraHost", { value: Object.freeze(host), enumerable: true });
+})();)JS";
+
+template <typename T>
+struct GFree {
+    void operator()(T* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree<char>>;
+
+// The host's state. Worker threads keep it alive through shared pointers, so events and replies
+// of commands still running when the window closes find valid memory; they are simply not
+// delivered once the loop has ended.
+class GtkHost final : public AppHandle, public std::enable_shared_from_this<GtkHost> {
+public:
+    GtkHost(const WindowConfig& config, HostServices services)
+        : m_config(config), m_services(std::move(services)) {}
+
+    std::expected<int, HostFailure> run(int argc, char** argv);
+
+    void emit(std::string_view event, std::string payload_json) override;
+    void request_exit(int status) override;
+
+private:
+    static int on_command_line_signal(GApplication* app, GApplicationCommandLine* command_line,
+                                      gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer self);
+    static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_quit_signal(gpointer self);
+
+    void present_or_create_window();
+    bool create_main_window();
+    WebKitWebView* create_view();
+    void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);
+    static void answer(WebKitScriptMessageReply* reply, JSCContext* context,
+                       const BridgeAnswer& answer);
+    void drain_events();
+    void fail_start(HostFailureKind kind, std::string text);
+
+    WindowConfig m_config;
+    HostServices m_services;
+    bool m_automation = false;
+    GtkApplication* m_app = nullptr;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    std::optional<HostFailure> m_failure;
+    int m_exit_status = 0;
+
+    std::mutex m_events_mutex;
+    std::vector<std::pair<std::string, std::string>> m_events;
+    bool m_drain_scheduled = false;
+    std::atomic<bool> m_loop_running{false};
+};
+
+void GtkHost::fail_start(HostFailureKind kind, std::string text) {
+    if (!m_failure) {
+        m_failure = HostFailure{kind, std::move(text)};
+    }
+    if (m_window) {
+        gtk_widget_destroy(m_window);
+    }
+    g_application_quit(G_APPLICATION(m_app));
+}
+
+std::expected<int, HostFailure> GtkHost::run(int argc, char** argv) {
+    m_automation = prepare_automation();
+    // GTK would end the process with its own message when there is no display; ask first.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return std::unexpected(
+            HostFailure{HostFailureKind::build, "the display could not be opened"});
+    }
+    std::string id(kApplicationId);
+    // HANDLES_COMMAND_LINE with no options of our own: a second copy forwards whatever arguments
+    // it got, and nothing is refused as an unknown option; the first copy ignores them.
+    m_app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line_signal), this);
+
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(m_app), nullptr, &error)) {
+        std::string text = error ? error->message : "the application could not be registered";
+        g_clear_error(&error);
+        g_object_unref(m_app);
+        return std::unexpected(HostFailure{HostFailureKind::build, text});
+    }
+    guint term = 0;
+    guint interrupt = 0;
+    if (!g_application_get_is_remote(G_APPLICATION(m_app))) {
+        term = g_unix_signal_add(SIGTERM, on_quit_signal, this);
+        interrupt = g_unix_signal_add(SIGINT, on_quit_signal, this);
+    }
+    m_loop_running = true;
+    int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+    m_loop_running = false;
+    if (term) {
+        g_source_remove(term);
+        g_source_remove(interrupt);
+    }
+    g_object_unref(m_app);
+    if (m_failure) {
+        return std::unexpected(*m_failure);
+    }
+    // A second copy gets the first copy's answer (0); the first copy ends with the status of an
+    // exit request, 0 when the window was closed.
+    return status != 0 ? status : m_exit_status;
+}
+
+gboolean GtkHost::on_quit_signal(gpointer self) {
+    g_application_quit(G_APPLICATION(static_cast<GtkHost*>(self)->m_app));
+    return G_SOURCE_CONTINUE;
+}
+
+int GtkHost::on_command_line_signal(GApplication* /*app*/,
+                                    GApplicationCommandLine* /*command_line*/, gpointer self) {
+    // The arguments and working folder of a second start are deliberately ignored; the second
+    // copy ends with this status.
+    static_cast<GtkHost*>(self)->present_or_create_window();
+    return 0;
+}
+
+void GtkHost::present_or_create_window() {
+    if (m_window) {
+        gtk_window_deiconify(GTK_WINDOW(m_window));
+        gtk_widget_show(m_window);
+        gtk_window_present(GTK_WINDOW(m_window));
+        return;
+    }
+    if (m_failure) {
+        return;
+    }
+    if (!create_main_window()) {
+        return;
+    }
+    auto setup = m_services.setup(*this);
+    if (!setup) {
+        fail_start(HostFailureKind::setup, setup.error());
+        return;
+    }
+    // The page loads only once the shared state exists, so its first call finds it; a failed
+    // setup thus starts no web process either.
+    std::string address = std::string(kPageOrigin) + "/" + std::string(m_config.page);
+    webkit_web_view_load_uri(m_view, address.c_str());
+    gtk_widget_show_all(m_window);
+    gtk_window_present(GTK_WINDOW(m_window));
+}
+
+bool GtkHost::create_main_window() {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    m_window = gtk_application_window_new(m_app);
+    std::string title(m_config.title);
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), m_config.width, m_config.height);
+    gtk_widget_set_size_request(m_window, m_config.min_width, m_config.min_height);
+    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* host = static_cast<GtkHost*>(self);
+                         host->m_window = nullptr;
+                         host->m_view = nullptr;
+                     }),
+                     this);
+
+    m_view = create_view();
+    if (!m_view) {
+        fail_start(HostFailureKind::setup, "the page view could not be created");
+        return false;
+    }
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    return true;
+}
+
+WebKitWebView* GtkHost::create_view() {
+    WebKitWebContext* context = webkit_web_context_new();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    std::string scheme(kPageScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_request, this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context), scheme.c_str());
+    // Downloads are refused: the page has nothing to save.
+    g_signal_connect(context, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_add_script(
+        content,
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                           nullptr);
+
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    if (m_automation) {
+        allow_automation(context, view);
+        g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), m_window);
+    }
+    g_object_unref(context);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+    GdkRGBA background{0.078, 0.086, 0.110, 1.0};
+    webkit_web_view_set_background_color(view, &background);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+    g_signal_connect(
+        view, "permission-request",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }),
+        nullptr);
+    g_signal_connect(view, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                    gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    return view;
+}
+
+gboolean GtkHost::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer /*self*/) {
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && is_page_address(uri)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_ignore(decision); // would become a download
+            return TRUE;
+        }
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+void GtkHost::on_app_request(WebKitURISchemeRequest* request, gpointer /*self*/) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const EmbeddedFile* file =
+        uri && is_page_address(uri) && path ? find_embedded_file(path) : nullptr;
+    std::optional<std::string> bytes;
+    if (file) {
+        if (auto decoded = decode_embedded_file(*file)) {
+            bytes = std::move(*decoded);
+        }
+    }
+    int status = bytes ? 200 : 404;
+    std::string body = bytes ? std::move(*bytes) : std::string("Not found");
+    std::string type(bytes ? mime_type_for(file->path) : "text/plain; charset=utf-8");
+
+    auto size = static_cast<gssize>(body.size());
+    auto* owned = new std::string(std::move(body));
+    GBytes* data = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+    g_bytes_unref(data);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    // The headers replace the content type given separately, so it goes in with them.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    std::string policy(kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+gboolean GtkHost::on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self) {
+    static_cast<GtkHost*>(self)->handle_message(message, reply);
+    return TRUE;
+}
+
+void GtkHost::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+    std::string command;
+    std::string args_json;
+    bool well_formed = jsc_value_is_object(message);
+    if (well_formed) {
+        JSCValue* name = jsc_value_object_get_property(message, "command");
+        JSCValue* args = jsc_value_object_get_property(message, "args");
+        well_formed = jsc_value_is_string(name);
+        if (well_formed) {
+            GString_ text(jsc_value_to_string(name));
+            command = text ? text.get() : "";
+            GString_ json(jsc_value_to_json(args, 0));
+            args_json = json ? json.get() : "";
+        }
+        g_object_unref(name);
+        g_object_unref(args);
+    }
+    // Values for the reply are made in the message's own JavaScript context.
+    JSCContext* context = jsc_value_get_context(message);
+    if (!well_formed) {
+        answer(reply, context,
+               BridgeAnswer::rejected("The launcher received a call it cannot read."));
+        return;
+    }
+    auto prepared = m_services.prepare(command, args_json, *this);
+    if (!prepared) {
+        answer(reply, context, BridgeAnswer::rejected(std::move(prepared.error())));
+        return;
+    }
+    // Commands never run on the window's thread. A detached thread per call: calls are few, and
+    // one still running when the window closes ends with the process.
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    try {
+        std::thread([host = shared_from_this(), work = std::move(*prepared), reply, context] {
+            auto result = run_guarded(work);
+            struct Delivery {
+                std::shared_ptr<GtkHost> host;
+                WebKitScriptMessageReply* reply;
+                JSCContext* context;
+                BridgeAnswer result;
+            };
+            g_main_context_invoke_full(
+                nullptr, G_PRIORITY_DEFAULT,
+                +[](gpointer data) -> gboolean {
+                    auto* delivery = static_cast<Delivery*>(data);
+                    answer(delivery->reply, delivery->context, delivery->result);
+                    webkit_script_message_reply_unref(delivery->reply);
+                    g_object_unref(delivery->context);
+                    return G_SOURCE_REMOVE;
+                },
+                new Delivery{host, reply, context, std::move(result)},
+                +[](gpointer data) { delete static_cast<Delivery*>(data); });
+        }).detach();
+    } catch (const std::system_error&) {
+        answer(reply, context, BridgeAnswer::rejected(std::string(kUnexpectedFailure)));
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+}
+
+void GtkHost::answer(WebKitScriptMessageReply* reply, JSCContext* context,
+                     const BridgeAnswer& result) {
+    if (result.outcome == BridgeAnswer::Outcome::resolved) {
+        // The JSON travels as text and the injected script parses it, so the page sees exactly
+        // what the service wrote.
+        JSCValue* value = context ? jsc_value_new_string(context, result.text.c_str()) : nullptr;
+        if (value) {
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            return;
+        }
+        webkit_script_message_reply_return_error_message(reply, kUnexpectedFailure.data());
+        return;
+    }
+    std::string text = result.text.empty() ? std::string(kUnexpectedFailure) : result.text;
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+void GtkHost::emit(std::string_view event, std::string payload_json) {
+    {
+        std::lock_guard lock(m_events_mutex);
+        m_events.emplace_back(std::string(event), std::move(payload_json));
+        if (m_drain_scheduled) {
+            return;
+        }
+        m_drain_scheduled = true;
+    }
+    auto* keep = new std::shared_ptr<GtkHost>(shared_from_this());
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::shared_ptr<GtkHost>*>(data))->drain_events();
+            return G_SOURCE_REMOVE;
+        },
+        keep, +[](gpointer data) { delete static_cast<std::shared_ptr<GtkHost>*>(data); });
+}
+
+void GtkHost::drain_events() {
+    std::vector<std::pair<std::string, std::string>> events;
+    {
+        std::lock_guard lock(m_events_mutex);
+        events.swap(m_events);
+        m_drain_scheduled = false;
+    }
+    if (!m_view) {
+        return; // the window is gone; events are dropped
+    }
+    for (const auto& [name, payload] : events) {
+        GVariantBuilder arguments;
+        g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(name.c_str()));
+        g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+        webkit_web_view_call_async_javascript_function(
+            m_view, "window.__velmoraDispatch(name, JSON.parse(payload));", -1,
+            g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void GtkHost::request_exit(int status) {
+    if (!m_loop_running) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    struct Request {
+        std::shared_ptr<GtkHost> host;
+        int status;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* request = static_cast<Request*>(data);
+            request->host->m_exit_status = request->status;
+            if (request->host->m_window) {
+                gtk_widget_destroy(request->host->m_window);
+            }
+            g_application_quit(G_APPLICATION(request->host->m_app));
+            return G_SOURCE_REMOVE;
+        },
+        new Request{shared_from_this(), status},
+        +[](gpointer data) { delete static_cast<Request*>(data); });
+}
+
+} // namespace
+
+std::expected<int, HostFailure> run_window_host(const WindowConfig& config, HostServices services,
+                                                int argc, char** argv) {
+    auto host = std::make_shared<GtkHost>(config, std::move(services));
+    return host->run(argc, argv);
+}
+
+} // namespace velmora

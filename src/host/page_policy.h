@@ -1,0 +1,23 @@
+#pragma once
+
+// What the page may load and do, the same on every host.
+
+#include <string_view>
+
+namespace velmora {
+
+// The origin the embedded files are served from.
+inline constexpr std::string_view kPageScheme = "app";
+inline constexpr std::string_view kPageOrigin = "app://localhost";
+
+// Sent with every embedded file. The bridge is a message channel of the webview, not a network
+// connection, so the page needs no connect-src at all: every connection is refused.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "font-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'";
+
+// Whether a navigation to `uri` stays on the embedded origin; everything else is refused.
+bool is_page_address(std::string_view uri);
+
+} // namespace velmora

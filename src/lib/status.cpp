@@ -1,0 +1,126 @@
+#include "src/lib/status.h"
+
+#include "core/detect.h"
+#include "core/state_store.h"
+#include "core/utf.h"
+#include "core/version_compare.h"
+#include "src/net/release_client.h"
+
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+std::optional<InstalledCopy> managed_copy(const LauncherPaths& paths, const InstallRecord& record) {
+    auto root = path_from_utf8(record.root);
+    std::error_code error;
+    if (!starts_with_components(root, paths.apps_folder()) ||
+        !std::filesystem::is_directory(root, error)) {
+        return std::nullopt;
+    }
+    bool can_launch = false;
+    if (record.launch) {
+        can_launch = std::filesystem::is_regular_file(root / path_from_utf8(*record.launch), error);
+    }
+    return InstalledCopy{record.version, record.root, true, can_launch};
+}
+
+InstalledCopy registry_copy(const DetectedCopy& detected) {
+    std::optional<std::string> location;
+    if (detected.install_location) {
+        location = path_to_utf8(*detected.install_location);
+    }
+    return InstalledCopy{detected.version, location, false, detected.program.has_value()};
+}
+
+ManifestOutcome fetch_outcome(HttpClient& client, const ProductEntry& product) {
+    auto fetched = fetch_release(client, product.bucket_folder);
+    if (!fetched) {
+        return std::move(fetched.error());
+    }
+    if (!*fetched) {
+        return NotPublished{};
+    }
+    return std::move(**fetched);
+}
+
+LatestBuild latest_build(const Release& release) {
+    return LatestBuild{release.version, release.size_bytes, release.released_at, release.kind,
+                       release.code_signed};
+}
+
+} // namespace
+
+bool starts_with_components(const std::filesystem::path& path,
+                            const std::filesystem::path& folder) {
+    auto inside = path.begin();
+    for (const auto& component : folder) {
+        if (inside == path.end() || *inside != component) {
+            return false;
+        }
+        ++inside;
+    }
+    return true;
+}
+
+std::optional<InstalledCopy> installed_copy(const std::filesystem::path& data_folder,
+                                            const ProductEntry& product) {
+    LauncherPaths paths{data_folder};
+    auto state = load_state(paths.state_file());
+    if (const auto* record = state.find(std::string(product.id))) {
+        if (auto copy = managed_copy(paths, *record)) {
+            return copy;
+        }
+    }
+    if (auto detected = detect_installed(product.registry_match_names)) {
+        return registry_copy(*detected);
+    }
+    return std::nullopt;
+}
+
+ProductStatus build_status(const ProductEntry& product, std::optional<InstalledCopy> installed,
+                           const ManifestOutcome* outcome) {
+    ProductStatus status;
+    status.id = std::string(product.id);
+    status.installed = std::move(installed);
+    if (outcome) {
+        if (const auto* release = std::get_if<Release>(outcome)) {
+            status.availability = Availability::available;
+            status.latest = latest_build(*release);
+        } else if (std::holds_alternative<NotPublished>(*outcome)) {
+            status.availability = Availability::unpublished;
+        } else {
+            status.availability = Availability::unreachable;
+            status.message = std::get<std::string>(*outcome);
+        }
+    }
+    status.update_available = status.latest && status.installed && status.installed->version &&
+                              is_newer(status.latest->version, *status.installed->version);
+    return status;
+}
+
+ProductStatus product_status(const AppState& app, const ProductEntry& product) {
+    auto outcome = fetch_outcome(*app.http_client, product);
+    return build_status(product, installed_copy(app.data_folder, product), &outcome);
+}
+
+Overview overview(const AppState& app) {
+    Overview result;
+    result.launcher_version = app.launcher_version;
+    result.data_folder = path_to_utf8(app.data_folder);
+    for (const auto& product : catalog()) {
+        result.products.push_back(
+            build_status(product, installed_copy(app.data_folder, product), nullptr));
+    }
+    return result;
+}
+
+Described<ProductStatus> refresh_product(const AppState& app, std::string_view id) {
+    auto product = find_product(id);
+    if (!product) {
+        return fail(product.error());
+    }
+    return product_status(app, *product);
+}
+
+} // namespace velmora

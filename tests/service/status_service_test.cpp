@@ -1,0 +1,217 @@
+// overview and refresh_product end to end: decoded as the bridge decodes a page call, run as a
+// worker runs it, against a temporary data folder and the local bucket. Each answer is compared
+// with the exact JSON text the page would receive.
+
+#include "core/catalog.h"
+#include "core/state_store.h"
+#include "src/lib/commands.h"
+#include "src/lib/setup.h"
+#include "tests/net/local_bucket.h"
+#include "tests/support/temp_folder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class NoEvents final : public AppHandle {
+public:
+    void emit(std::string_view, std::string) override {}
+    void request_exit(int) override {}
+};
+
+const std::string kHash(64, 'a');
+
+std::string manifest(std::string_view folder, std::string_view version, std::string_view file,
+                     std::string_view extra = "") {
+    return R"({"version":")" + std::string(version) + R"(",)" + std::string(extra) +
+           R"("platforms":{"windows-x86_64":{"url":"https://releases.velmora.example/)" +
+           std::string(folder) + "/" + std::string(file) +
+           R"(","size_bytes":17179869184,"sha256":")" + kHash + R"("}}})";
+}
+
+class StatusService : public ::testing::Test {
+protected:
+    testing::TempFolder folder;
+    testing::LocalBucket bucket{folder.path()};
+    std::filesystem::path data_home = folder / "data home";
+    std::filesystem::path data_folder = data_home / "Velmora" / "Launcher";
+    NoEvents events;
+
+    AppState start(std::map<std::string, std::string> extra = {}) {
+        extra.emplace("XDG_DATA_HOME", data_home.string());
+        auto app = setup_app_state(bucket.environment(extra));
+        EXPECT_TRUE(app.has_value());
+        return std::move(*app);
+    }
+
+    // What the page receives for one call: the JSON text, or "rejected: " and the sentence.
+    static std::string call(const AppState& app, AppHandle& handle, std::string_view name,
+                            std::string_view args) {
+        auto decoded = decode_command_call(name, args);
+        if (!decoded) {
+            return "refused: " + decoded.error();
+        }
+        auto answer = run_command(app, handle, *decoded);
+        return answer.outcome == BridgeAnswer::Outcome::resolved ? answer.text
+                                                                 : "rejected: " + answer.text;
+    }
+    std::string call(const AppState& app, std::string_view name, std::string_view args = "{}") {
+        return call(app, events, name, args);
+    }
+    std::string refresh(const AppState& app, std::string_view id) {
+        return call(app, "refresh_product", R"({"id":")" + std::string(id) + R"("})");
+    }
+
+    // A managed install of the engine: the version folder with its program, and the record.
+    std::filesystem::path install_engine(const std::string& version, std::filesystem::path root) {
+        std::filesystem::create_directories(root / "bin");
+        std::ofstream(root / "bin" / "Engine.exe") << "program";
+        State state;
+        state.put("tavelle-engine",
+                  InstallRecord{version, root.string(), "bin/Engine.exe", {}, 1'700'000'000});
+        EXPECT_TRUE(save_state(LauncherPaths{data_folder}.state_file(), state));
+        return root;
+    }
+};
+
+TEST_F(StatusService, OverviewAnswersFromTheMachineWithoutAskingTheBucket) {
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "2.0.0", "E.zip"));
+    auto app = start();
+    auto answer = call(app, "overview");
+    auto unknown = [](std::string_view id) {
+        return R"({"id":")" + std::string(id) +
+               R"(","availability":"unknown","message":null,"latest":null,"installed":null,)"
+               R"("updateAvailable":false})";
+    };
+    EXPECT_EQ(answer, R"({"launcherVersion":"0.1.0","dataFolder":")" + data_folder.string() +
+                          R"(","products":[)" + unknown("tavelle-engine") + "," +
+                          unknown("tavelle-zerith") + "," + unknown("gaming-hub") + "]}");
+    EXPECT_TRUE(bucket.requests().empty());
+}
+
+TEST_F(StatusService, RefreshReportsWhatTheBucketSays) {
+    bucket.put("/tavelle-engine/latest.json",
+               manifest("tavelle-engine", "2.0.0", "Engine.zip",
+                        R"("released_at":"spring","code_signed":true,)"));
+    bucket.put("/pc-module/latest.json", manifest("pc-module", "1.0.0", "Hub.exe"));
+    bucket.fault("/pc-module/latest.json", {{"status", 500}});
+    auto app = start();
+
+    EXPECT_EQ(refresh(app, "tavelle-engine"),
+              R"({"id":"tavelle-engine","availability":"available","message":null,)"
+              R"("latest":{"version":"2.0.0","sizeBytes":17179869184,"releasedAt":"spring",)"
+              R"("kind":"archive","codeSigned":true},"installed":null,"updateAvailable":false})");
+    EXPECT_EQ(refresh(app, "tavelle-zerith"),
+              R"({"id":"tavelle-zerith","availability":"unpublished","message":null,)"
+              R"("latest":null,"installed":null,"updateAvailable":false})");
+    EXPECT_EQ(refresh(app, "gaming-hub"),
+              R"({"id":"gaming-hub","availability":"unreachable",)"
+              R"("message":"The download server answered with status 500.",)"
+              R"("latest":null,"installed":null,"updateAvailable":false})");
+}
+
+TEST_F(StatusService, AManifestThatFailsTheSafetyCheckIsUnreachable) {
+    // The package lies outside the product's folder.
+    bucket.put("/tavelle-engine/latest.json", manifest("pc-module", "2.0.0", "Engine.zip"));
+    auto app = start();
+    auto answer = refresh(app, "tavelle-engine");
+    EXPECT_TRUE(answer.starts_with(
+        R"({"id":"tavelle-engine","availability":"unreachable","message":"The release information failed a safety check: )"))
+        << answer;
+    EXPECT_TRUE(answer.ends_with(R"(.","latest":null,"installed":null,"updateAvailable":false})"))
+        << answer;
+}
+
+TEST_F(StatusService, ARefusedConnectionIsUnreachableWithTheConnectionSentence) {
+    // A loopback port nothing listens on: the proxy connection is refused.
+    auto app = start({{"HTTPS_PROXY", "http://127.0.0.1:9"}});
+    EXPECT_EQ(refresh(app, "gaming-hub"),
+              R"({"id":"gaming-hub","availability":"unreachable","message":"The download server )"
+              R"(could not be reached. Check your connection and try again.","latest":null,)"
+              R"("installed":null,"updateAvailable":false})");
+}
+
+TEST_F(StatusService, AManagedCopyInsideTheAppsFolderIsInstalled) {
+    auto root = install_engine("1.9.0", data_folder / "apps" / "tavelle-engine" / "1.9.0");
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "1.10.0", "E.zip"));
+    auto app = start();
+    auto installed = R"("installed":{"version":"1.9.0","location":")" + root.string() +
+                     R"(","managed":true,"canLaunch":true})";
+    EXPECT_EQ(refresh(app, "tavelle-engine"),
+              R"({"id":"tavelle-engine","availability":"available","message":null,)"
+              R"("latest":{"version":"1.10.0","sizeBytes":17179869184,"releasedAt":null,)"
+              R"("kind":"archive","codeSigned":false},)" +
+                  installed + R"(,"updateAvailable":true})");
+
+    // The same version published: no update. Then the program deleted by hand: still
+    // installed, but it cannot be launched.
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "v1.9.0", "E.zip"));
+    EXPECT_TRUE(
+        refresh(app, "tavelle-engine").ends_with(installed + R"(,"updateAvailable":false})"));
+    std::filesystem::remove(root / "bin" / "Engine.exe");
+    EXPECT_TRUE(call(app, "overview").find(R"("managed":true,"canLaunch":false})") !=
+                std::string::npos);
+}
+
+TEST_F(StatusService, RecordsOutsideTheAppsFolderOrWithoutTheirFolderAreIgnored) {
+    auto app = start();
+    const std::filesystem::path outside[] = {
+        data_folder / "apps-old" / "tavelle-engine" / "1.0.0",
+        data_folder / "Apps" / "tavelle-engine" / "1.0.0",
+        folder / "Games" / "x",
+    };
+    for (const auto& root : outside) {
+        install_engine("1.0.0", root);
+        EXPECT_TRUE(refresh(app, "tavelle-engine")
+                        .ends_with(R"("installed":null,"updateAvailable":false})"))
+            << root;
+    }
+    auto root = install_engine("1.0.0", data_folder / "apps" / "tavelle-engine" / "1.0.0");
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(
+        refresh(app, "tavelle-engine").ends_with(R"("installed":null,"updateAvailable":false})"));
+    // The record stays in the file: ignoring it is not deleting it.
+    EXPECT_NE(load_state(LauncherPaths{data_folder}.state_file()).find("tavelle-engine"), nullptr);
+}
+
+TEST_F(StatusService, UnknownProductsAndBadCallsAreRefused) {
+    auto app = start();
+    EXPECT_EQ(refresh(app, "launcher"), "rejected: Unknown product.");
+    EXPECT_EQ(refresh(app, "Gaming-Hub"), "rejected: Unknown product.");
+    EXPECT_EQ(call(app, "refresh_product", "{}"),
+              "refused: The command refresh_product needs the argument \"id\" as text.");
+    EXPECT_EQ(call(app, "install_product", R"({"id":"gaming-hub"})"),
+              "rejected: This action is not available yet.");
+    EXPECT_TRUE(bucket.requests().empty());
+}
+
+TEST(Setup, RemovesLeftoverDownloadsAndNeedsABaseFolder) {
+    testing::TempFolder folder;
+    auto downloads = folder / "Velmora" / "Launcher" / "downloads";
+    std::filesystem::create_directories(downloads / "nested");
+    std::ofstream(downloads / "Hub.zip.part") << "half";
+    auto env = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_DATA_HOME") {
+            return folder.path().string();
+        }
+        return std::nullopt;
+    };
+    auto app = setup_app_state(env);
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->launcher_version, "0.1.0");
+    EXPECT_EQ(app->data_folder, folder / "Velmora" / "Launcher");
+    EXPECT_FALSE(std::filesystem::exists(downloads));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Velmora" / "Launcher"));
+
+    auto nothing = [](std::string_view name) -> std::optional<std::string> {
+        return name == "HOME" ? std::optional<std::string>("") : std::nullopt;
+    };
+    auto failed = setup_app_state(nothing);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "the local application data folder could not be found");
+}
+
+} // namespace
+} // namespace velmora

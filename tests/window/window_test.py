@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Window tests: the real launcher under Xvfb, driven from outside through WebDriver.
+
+Run inside a private session bus and X server (scripts/lanes/60-window.sh does this):
+    window_test.py LAUNCHER OUTPUT_FOLDER [BUCKET_ENV_FILE]
+Saves a screenshot per run in OUTPUT_FOLDER, prints the start-up figures, and ends with
+"N passed, N failed".
+"""
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.error
+import urllib.request
+
+LAUNCHER = os.path.abspath(sys.argv[1])
+OUTPUT = os.path.abspath(sys.argv[2])
+EXTRA_ENV = {}
+if len(sys.argv) > 3:
+    with open(sys.argv[3]) as env_file:
+        EXTRA_ENV = json.load(env_file)
+TITLE = "Velmora Launcher"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Driver:
+    """A W3C WebDriver session on WebKitWebDriver that starts the launcher."""
+
+    def __init__(self, env):
+        self.port = free_port()
+        self.server = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        self._wait_ready()
+        self.started = time.monotonic()
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []}}}}
+        self.session = self._call("POST", "/session", caps)["sessionId"]
+
+    def _wait_ready(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                self._call("GET", "/status")
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("WebKitWebDriver did not start")
+
+    def _call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.loads(response.read() or b"{}").get("value", {}) or {}
+        except urllib.error.HTTPError as error:
+            raise RuntimeError(f"{method} {path}: {error.read().decode()}") from None
+
+    def run(self, script, *args):
+        return self._call("POST", f"/session/{self.session}/execute/sync",
+                          {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        return self._call("POST", f"/session/{self.session}/execute/async",
+                          {"script": script, "args": list(args)})
+
+    def wait_for(self, script, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            value = self.run(script)
+            if value:
+                return value
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for: {script}")
+
+    def screenshot(self, path):
+        data = self._call("GET", f"/session/{self.session}/screenshot")
+        with open(path, "wb") as out:
+            out.write(base64.b64decode(data))
+
+    def close(self):
+        try:
+            self._call("DELETE", f"/session/{self.session}")
+        except Exception:
+            pass
+        self.server.terminate()
+        self.server.wait(10)
+
+
+def launcher_env(data_home):
+    env = dict(os.environ)
+    env.update(EXTRA_ENV)
+    env.pop("LOCALAPPDATA", None)
+    env["XDG_DATA_HOME"] = data_home
+    env["NO_AT_BRIDGE"] = "1"
+    return env
+
+
+def visible_windows():
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return result.stdout.split()
+
+
+def resident_kib(root_pid):
+    """Resident memory of a process and all its descendants (the web and network processes)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except OSError:
+                pass
+    total, pending = 0, [root_pid]
+    while pending:
+        pid = pending.pop()
+        pending += children.get(pid, [])
+        try:
+            with open(f"/proc/{pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def launcher_pid():
+    result = subprocess.run(["pgrep", "-n", "-f", "^" + LAUNCHER], stdout=subprocess.PIPE,
+                            text=True)
+    return int(result.stdout.split()[0]) if result.stdout.split() else None
+
+
+# --- the cases
+
+def test_library_shows_what_the_bucket_publishes(driver, data_home):
+    driver.wait_for("return document.getElementById('summary').textContent.startsWith('Version')")
+    first_overview = time.monotonic() - driver.started
+    driver.wait_for("return document.body.dataset.ready === 'true'")
+    statuses = driver.run(
+        "return [...document.querySelectorAll('.card')].map(c => [c.id, c.dataset.availability])")
+    driver.screenshot(os.path.join(OUTPUT, "library.png"))
+    pid = launcher_pid()
+    print(f"    start to first answered overview: {first_overview * 1000:.0f} ms "
+          f"(including the WebDriver session)")
+    if pid:
+        print(f"    resident memory, launcher and its web processes: "
+              f"{resident_kib(pid) / 1024:.0f} MiB")
+    ids = [card_id for card_id, _ in statuses]
+    assert ids == ["product-tavelle-engine", "product-tavelle-zerith", "product-gaming-hub"], ids
+    expected = EXTRA_ENV.get("VELMORA_EXPECTED_AVAILABILITY")
+    if expected:
+        assert [a for _, a in statuses] == expected, statuses
+    summary = driver.run("return document.getElementById('summary').textContent")
+    assert summary.startswith("Version 0.1.0 · " + os.path.join(data_home, "Velmora", "Launcher")), summary
+
+
+def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
+    driver.wait_for("return !!window.__velmoraHost")
+    script = """
+      const done = arguments[arguments.length - 1];
+      const host = window.__velmoraHost;
+      const outcome = (p) => p.then(v => ['resolved', v], e => ['rejected', e]);
+      Promise.all([
+        outcome(host.invoke('format_disk', {})),
+        outcome(host.invoke('refresh_product', {})),
+        outcome(host.invoke('refresh_product', {id: 'no-such-product'})),
+        outcome(host.invoke('install_product', {id: 'gaming-hub'})),
+        Promise.resolve(['frozen', Object.isFrozen(host)]),
+      ]).then(done);
+    """
+    results = driver.run_async(script)
+    assert results[0] == ["rejected", 'The launcher has no command named "format_disk".'], results
+    assert results[1] == ["rejected",
+                          'The command refresh_product needs the argument "id" as text.'], results
+    assert results[2] == ["rejected", "Unknown product."], results
+    assert results[3] == ["rejected", "This action is not available yet."], results
+    assert results[4] == ["frozen", True], results
+
+
+def test_inline_script_and_navigation_are_refused(driver, data_home):
+    driver.wait_for("return document.readyState === 'complete'")
+    script = """
+      const done = arguments[arguments.length - 1];
+      let violation = null;
+      document.addEventListener('securitypolicyviolation', e => { violation = e.violatedDirective; });
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true;';
+      document.body.appendChild(s);
+      const frame = document.createElement('iframe');
+      frame.src = 'about:blank#x';
+      window.location.href = 'https://example.invalid/';
+      setTimeout(() => done([window.__inlineRan === true, violation, location.href]), 500);
+    """
+    ran, violation, href = driver.run_async(script)
+    assert not ran, "the inline script ran"
+    assert violation and violation.startswith("script-src"), violation
+    assert href.startswith("app://localhost/"), href
+
+
+def test_second_start_exits_zero_and_presents_the_window(driver, data_home):
+    driver.wait_for("return document.readyState === 'complete'")
+    before = visible_windows()
+    started = time.monotonic()
+    second = subprocess.run([LAUNCHER, "--no-such-option", "file.txt"], env=launcher_env(data_home),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
+    took = time.monotonic() - started
+    assert second.returncode == 0, (second.returncode, second.stderr)
+    assert "Unknown option" not in second.stderr, second.stderr
+    after = visible_windows()
+    assert len(before) == 1 and after == before, (before, after)
+    print(f"    second start handed over and ended in {took * 1000:.0f} ms")
+
+
+CASES = [
+    test_library_shows_what_the_bucket_publishes,
+    test_bridge_refuses_unknown_commands_and_missing_ids,
+    test_inline_script_and_navigation_are_refused,
+    test_second_start_exits_zero_and_presents_the_window,
+]
+
+
+def test_no_data_folder_means_no_window():
+    env = dict(os.environ)
+    for name in ("LOCALAPPDATA", "XDG_DATA_HOME", "HOME"):
+        env.pop(name, None)
+    result = subprocess.run([LAUNCHER], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, timeout=20)
+    assert result.returncode != 0
+    assert result.stderr == "the local application data folder could not be found\n", result.stderr
+    assert visible_windows() == []
+
+
+def main():
+    os.makedirs(OUTPUT, exist_ok=True)
+    passed = failed = 0
+
+    def record(name, function, *args):
+        nonlocal passed, failed
+        try:
+            function(*args)
+            print(f"PASS {name}")
+            passed += 1
+        except Exception:
+            print(f"FAIL {name}")
+            traceback.print_exc()
+            failed += 1
+
+    record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
+    data_home = tempfile.mkdtemp(prefix="velmora-window-")
+    driver = None
+    try:
+        driver = Driver(launcher_env(data_home))
+        for case in CASES:
+            record(case.__name__.removeprefix("test_"), case, driver, data_home)
+    except Exception:
+        traceback.print_exc()
+        failed += 1
+    finally:
+        if driver:
+            driver.close()
+        shutil.rmtree(data_home, ignore_errors=True)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,54 @@
+import { useState } from 'preact/hooks';
+import type { Bridge } from '../bridge/types';
+import type { Clocks } from '../state/store';
+import type { LauncherState } from '../state/types';
+import { useLauncher } from '../state/useLauncher';
+import { Icon } from './Icon';
+import { LibraryPage } from './LibraryPage';
+import { ProductPage } from './ProductPage';
+import { SettingsPage } from './SettingsPage';
+import { Sidebar } from './Sidebar';
+import { ToastRegion } from './Toasts';
+import { viewKey, type View } from './view';
+
+export function StartErrorPage({ message }: { message: string }) {
+  return (
+    <div class="page page--stopped">
+      <span class="eyebrow">Launcher</span>
+      <h1 class="page__title">The launcher could not start</h1>
+      <p class="page__lede">{message}</p>
+      <div>
+        <button type="button" class="btn btn--secondary" onClick={() => window.location.reload()}>
+          <Icon name="refresh" /> Try again
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function Content({ launcher, view, onNavigate }: { launcher: LauncherState; view: View; onNavigate: (view: View) => void }) {
+  if (launcher.startError !== null) return <StartErrorPage message={launcher.startError} />;
+  switch (view.name) {
+    case 'product':
+      return <ProductPage launcher={launcher} id={view.id} onBack={() => onNavigate({ name: 'library' })} />;
+    case 'settings':
+      return <SettingsPage launcher={launcher} />;
+    case 'library':
+      return <LibraryPage launcher={launcher} onOpen={(id) => onNavigate({ name: 'product', id })} />;
+  }
+}
+
+export function App({ bridge, clocks }: { bridge: Bridge; clocks?: Clocks }) {
+  const launcher = useLauncher(bridge, clocks);
+  const [view, setView] = useState<View>({ name: 'library' });
+  return (
+    <div class="app">
+      <Sidebar launcher={launcher} view={view} onNavigate={setView} preview={bridge.preview} />
+      {/* Keyed by the view so each change starts at the top, replays the entrance and forgets open confirmations. */}
+      <main class="content" key={viewKey(view)}>
+        <Content launcher={launcher} view={view} onNavigate={setView} />
+      </main>
+      <ToastRegion toasts={launcher.toasts} onDismiss={launcher.dismiss} />
+    </div>
+  );
+}

@@ -1,0 +1,50 @@
+import type { ProductInfo } from '../catalog/catalog';
+import { cardMeta, statusSummary } from '../format/status';
+import type { LauncherState } from '../state/types';
+import { PrimaryActionButton } from './PrimaryActionButton';
+import { ProgressBlock } from './ProgressBlock';
+import { StatusPill } from './StatusPill';
+
+interface Props {
+  product: ProductInfo;
+  launcher: LauncherState;
+  onOpen: (id: string) => void;
+}
+
+export const eyebrowText = (product: ProductInfo) => (product.beta ? `${product.category} · Beta` : product.category);
+
+export function ProductCard({ product, launcher, onOpen }: Props) {
+  const status = launcher.statuses[product.id];
+  const job = launcher.jobs[product.id];
+  return (
+    <article class="card" data-product={product.id}>
+      <div class="card__art">
+        <img class="card__glow" src={product.logo} alt="" aria-hidden="true" />
+        <img class="card__logo" src={product.logo} alt="" width={64} height={64} />
+        <StatusPill summary={statusSummary(status, job)} />
+      </div>
+      <div class="card__body">
+        <span class="eyebrow">{eyebrowText(product)}</span>
+        <h2 class="card__title">
+          <button type="button" class="card__open" onClick={() => onOpen(product.id)}>
+            {product.name}
+          </button>
+        </h2>
+        <p class="card__text">{product.tagline}</p>
+        <p class="card__meta">{cardMeta(status)}</p>
+      </div>
+      <div class="card__foot">
+        {job ? (
+          <ProgressBlock job={job} compact onCancel={() => launcher.cancel(product.id)} />
+        ) : (
+          <>
+            <PrimaryActionButton launcher={launcher} id={product.id} small />
+            <button type="button" class="btn btn--ghost btn--sm" onClick={() => onOpen(product.id)}>
+              Details
+            </button>
+          </>
+        )}
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,132 @@
+import { useState } from 'preact/hooks';
+import { productById } from '../catalog/catalog';
+import { detailFacts, productNotice, statusSummary } from '../format/status';
+import type { LauncherState } from '../state/types';
+import { Icon } from './Icon';
+import { PrimaryActionButton } from './PrimaryActionButton';
+import { eyebrowText } from './ProductCard';
+import { ProgressBlock } from './ProgressBlock';
+import { StatusPill } from './StatusPill';
+
+interface Props {
+  launcher: LauncherState;
+  id: string;
+  onBack: () => void;
+}
+
+export function ProductPage({ launcher, id, onBack }: Props) {
+  const product = productById(id);
+  const status = launcher.statuses[id];
+  const job = launcher.jobs[id];
+  const installed = status?.installed ?? null;
+  // Closed whenever the page is created, which happens on every change of view.
+  const [confirming, setConfirming] = useState(false);
+  const notice = productNotice(product.name, status);
+
+  const startUninstall = () => {
+    if (installed?.managed) setConfirming(true);
+    else void launcher.uninstall(id);
+  };
+
+  return (
+    <div class="page" data-product={id}>
+      <button type="button" class="back" onClick={onBack}>
+        <Icon name="back" size={16} /> Library
+      </button>
+      <section class="hero">
+        <img class="hero__glow" src={product.logo} alt="" aria-hidden="true" />
+        <img class="hero__logo" src={product.logo} alt="" width={112} height={112} />
+        <div class="hero__text">
+          <span class="eyebrow eyebrow--accent">{eyebrowText(product)}</span>
+          <h1 class="hero__title">{product.name}</h1>
+          <p class="hero__tagline">{product.tagline}</p>
+          <div class="hero__pill">
+            <StatusPill summary={statusSummary(status, job)} />
+          </div>
+        </div>
+      </section>
+      <section class="actions" aria-label="Actions">
+        {job ? (
+          <ProgressBlock job={job} onCancel={() => launcher.cancel(id)} />
+        ) : (
+          <div class="actions__row">
+            <PrimaryActionButton launcher={launcher} id={id} />
+            {status?.updateAvailable && installed?.canLaunch && (
+              <button
+                type="button"
+                class="btn btn--secondary"
+                disabled={launcher.opening[id] === true}
+                onClick={() => void launcher.launch(id)}
+              >
+                <Icon name="play" /> Launch
+              </button>
+            )}
+            {installed?.location && (
+              <button type="button" class="btn btn--ghost" onClick={() => launcher.openFolder(id)}>
+                <Icon name="folder" /> Open folder
+              </button>
+            )}
+            {installed && (
+              <button type="button" class="btn btn--ghost" onClick={startUninstall}>
+                <Icon name="trash" /> Uninstall
+              </button>
+            )}
+            <button type="button" class="btn btn--ghost" onClick={() => launcher.openLink(product.link)}>
+              <Icon name="external" /> Website
+            </button>
+          </div>
+        )}
+        {confirming && installed?.managed && !job && (
+          <div class="confirm" role="group" aria-label={`Remove ${product.name}`}>
+            <p class="confirm__text">
+              Remove {product.name}? This deletes its folder, including anything saved inside it.
+            </p>
+            <button
+              type="button"
+              class="btn btn--danger btn--sm"
+              onClick={() => {
+                setConfirming(false);
+                void launcher.uninstall(id);
+              }}
+            >
+              Remove
+            </button>
+            <button type="button" class="btn btn--ghost btn--sm" onClick={() => setConfirming(false)}>
+              Keep
+            </button>
+          </div>
+        )}
+        {notice && (
+          <div class={notice.kind === 'problem' ? 'notice notice--problem' : 'notice'}>
+            <Icon name={notice.kind === 'problem' ? 'alert' : 'info'} />
+            <p class="notice__text">{notice.text}</p>
+          </div>
+        )}
+      </section>
+      <div class="columns">
+        <section class="panel">
+          <h2 class="panel__title">About</h2>
+          <p class="panel__text">{product.summary}</p>
+          <ul class="ticks">
+            {product.highlights.map((highlight) => (
+              <li key={highlight}>
+                <Icon name="check" size={16} /> <span>{highlight}</span>
+              </li>
+            ))}
+          </ul>
+        </section>
+        <section class="panel">
+          <h2 class="panel__title">Details</h2>
+          <dl class="facts">
+            {detailFacts(status).map((fact) => (
+              <div class="facts__row" key={fact.label}>
+                <dt>{fact.label}</dt>
+                <dd class={fact.mono ? 'mono' : undefined}>{fact.value}</dd>
+              </div>
+            ))}
+          </dl>
+        </section>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,58 @@
+import { formatBytes, formatSpeed, formatTimeLeft, percentOf } from '../format/numbers';
+import type { Job } from '../state/types';
+
+interface JobTexts {
+  percentage: number | null;
+  label: string;
+  detail: string | null;
+}
+
+function jobTexts(job: Job): JobTexts {
+  const percentage = job.total > 0 ? percentOf(job.received, job.total) : null;
+  switch (job.phase) {
+    case 'downloading': {
+      const parts = [`${formatBytes(job.received)} of ${formatBytes(job.total)}`];
+      if (job.speed > 0) parts.push(formatSpeed(job.speed));
+      const left = formatTimeLeft(job.total - job.received, job.speed);
+      if (left) parts.push(left);
+      return { percentage, label: `Downloading ${percentage ?? 0}%`, detail: parts.join(' · ') };
+    }
+    case 'unpacking':
+      return {
+        percentage,
+        label: 'Unpacking files',
+        detail: job.total > 0 ? `${job.received} of ${job.total} files` : null,
+      };
+    case 'installing':
+      return { percentage: null, label: 'Setup is open', detail: 'Finish the setup window to continue.' };
+    case 'starting':
+      return { percentage: null, label: 'Getting ready', detail: null };
+  }
+}
+
+interface Props {
+  job: Job;
+  onCancel: () => void;
+  compact?: boolean;
+}
+
+export function ProgressBlock({ job, onCancel, compact = false }: Props) {
+  const { percentage, label, detail } = jobTexts(job);
+  const cancellable = job.phase === 'starting' || job.phase === 'downloading';
+  return (
+    <div class={compact ? 'job job--compact' : 'job'}>
+      <div class="job__row">
+        <span class="job__text" role="status">
+          {label}
+        </span>
+        {cancellable && (
+          <button type="button" class="btn btn--ghost btn--sm" onClick={onCancel}>
+            Cancel
+          </button>
+        )}
+      </div>
+      <progress class="bar" max={100} value={percentage ?? undefined} aria-label={label} />
+      {!compact && detail && <div class="job__detail">{detail}</div>}
+    </div>
+  );
+}

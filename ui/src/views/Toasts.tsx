@@ -1,0 +1,26 @@
+import type { Toast } from '../state/types';
+import { Icon, type IconName } from './Icon';
+
+const toastIcons: Record<Toast['kind'], IconName> = { success: 'check', error: 'alert', info: 'info' };
+
+export function ToastItem({ toast, onDismiss }: { toast: Toast; onDismiss: (id: number) => void }) {
+  return (
+    <div class={`toast toast--${toast.kind}`}>
+      <Icon name={toastIcons[toast.kind]} />
+      <p class="toast__text">{toast.text}</p>
+      <button type="button" class="toast__close" aria-label="Dismiss" onClick={() => onDismiss(toast.id)}>
+        <Icon name="close" size={14} />
+      </button>
+    </div>
+  );
+}
+
+export function ToastRegion({ toasts, onDismiss }: { toasts: readonly Toast[]; onDismiss: (id: number) => void }) {
+  return (
+    <section class="toasts" aria-label="Notifications" aria-live="polite">
+      {toasts.map((toast) => (
+        <ToastItem key={toast.id} toast={toast} onDismiss={onDismiss} />
+      ))}
+    </section>
+  );
+}
