@@ -6,6 +6,7 @@
 // never run at once, and uninstall can see that an install is under way.
 
 #include "core/failure.h"
+#include "src/net/cancel_flag.h"
 
 #include <atomic>
 #include <expected>
@@ -18,9 +19,6 @@
 #include <utility>
 
 namespace velmora {
-
-// The cancellation request of one install, as the download reads it.
-using CancelFlag = std::atomic<bool>;
 
 // Shared between the table entry and the running install; it lives as long as either holds it.
 // Storing true asks the download to stop; nothing else is ordered by it.
