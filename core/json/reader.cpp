@@ -12,6 +12,31 @@ namespace velmora::json {
 
 namespace {
 
+// Every description of malformed text, in one place.
+namespace says {
+constexpr const char* eof_list = "EOF while parsing a list";
+constexpr const char* eof_object = "EOF while parsing an object";
+constexpr const char* eof_string = "EOF while parsing a string";
+constexpr const char* eof_value = "EOF while parsing a value";
+constexpr const char* expected_colon = "expected `:`";
+constexpr const char* expected_list_comma_or_end = "expected `,` or `]`";
+constexpr const char* expected_object_comma_or_end = "expected `,` or `}`";
+constexpr const char* expected_ident = "expected ident";
+constexpr const char* expected_value = "expected value";
+constexpr const char* invalid_escape = "invalid escape";
+constexpr const char* invalid_number = "invalid number";
+constexpr const char* number_out_of_range = "number out of range";
+constexpr const char* invalid_code_point = "invalid unicode code point";
+constexpr const char* control_character =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* key_must_be_string = "key must be a string";
+constexpr const char* lone_surrogate = "lone leading surrogate in hex escape";
+constexpr const char* trailing_comma = "trailing comma";
+constexpr const char* trailing_characters = "trailing characters";
+constexpr const char* unexpected_end_of_hex_escape = "unexpected end of hex escape";
+constexpr const char* recursion_limit = "recursion limit exceeded";
+} // namespace says
+
 // Carries a failure from deep inside a read back to read_document; it never leaves this module.
 struct ReadFailure {
     ReadError error;
@@ -131,7 +156,7 @@ void Reader::fail_invalid_type(std::string_view expected) {
     default: {
         const char c = m_text[m_index];
         if (c != '-' && !is_digit(c))
-            fail_at_peek("expected value");
+            fail_at_peek(says::expected_value);
         found = read_number().found();
     }
     }
@@ -151,72 +176,72 @@ std::optional<char> Reader::peek_after_space() {
 char Reader::peek_value_start() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing a value");
+        fail_at_peek(says::eof_value);
     return *c;
 }
 
 // Depth is counted before the bracket is consumed, so the limit is reported at the bracket.
 void Reader::enter_container() {
     if (++m_depth > m_max_depth)
-        fail_at_peek("recursion limit exceeded");
+        fail_at_peek(says::recursion_limit);
     ++m_index;
 }
 
 bool Reader::next_element(bool& first) {
     auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing a list");
+        fail_at_peek(says::eof_list);
     if (*c == ']')
         return false;
     if (!first) {
         if (*c != ',')
-            fail_at_peek("expected `,` or `]`");
+            fail_at_peek(says::expected_list_comma_or_end);
         ++m_index;
         c = peek_after_space();
     }
     first = false;
     if (!c)
-        fail_at_peek("EOF while parsing a value");
+        fail_at_peek(says::eof_value);
     if (*c == ']')
-        fail_at_peek("trailing comma");
+        fail_at_peek(says::trailing_comma);
     return true;
 }
 
 void Reader::end_list() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing a list");
+        fail_at_peek(says::eof_list);
     if (*c == ']') {
         ++m_index;
         return;
     }
     if (*c != ',')
-        fail_at_peek("expected `,` or `]`");
+        fail_at_peek(says::expected_list_comma_or_end);
     // A record written as an array holds more values than it has fields.
     ++m_index;
     const auto after = peek_after_space();
-    fail_at_peek(after == ']' ? "trailing comma" : "trailing characters");
+    fail_at_peek(after == ']' ? says::trailing_comma : says::trailing_characters);
 }
 
 bool Reader::next_key(bool& first, std::string& key) {
     auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing an object");
+        fail_at_peek(says::eof_object);
     if (*c == '}')
         return false;
     if (!first) {
         if (*c != ',')
-            fail_at_peek("expected `,` or `}`");
+            fail_at_peek(says::expected_object_comma_or_end);
         ++m_index;
         c = peek_after_space();
     }
     first = false;
     if (!c)
-        fail_at_peek("EOF while parsing a value");
+        fail_at_peek(says::eof_value);
     if (*c == '}')
-        fail_at_peek("trailing comma");
+        fail_at_peek(says::trailing_comma);
     if (*c != '"')
-        fail_at_peek("key must be a string");
+        fail_at_peek(says::key_must_be_string);
     ++m_index;
     key = read_string_body();
     return true;
@@ -225,21 +250,21 @@ bool Reader::next_key(bool& first, std::string& key) {
 void Reader::read_colon() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing an object");
+        fail_at_peek(says::eof_object);
     if (*c != ':')
-        fail_at_peek("expected `:`");
+        fail_at_peek(says::expected_colon);
     ++m_index;
 }
 
 void Reader::end_object() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek("EOF while parsing an object");
+        fail_at_peek(says::eof_object);
     if (*c == '}') {
         ++m_index;
         return;
     }
-    fail_at_peek(*c == ',' ? "trailing comma" : "trailing characters");
+    fail_at_peek(*c == ',' ? says::trailing_comma : says::trailing_characters);
 }
 
 // --- scalars
@@ -247,9 +272,9 @@ void Reader::end_object() {
 void Reader::read_literal(std::string_view rest) {
     for (const char expected : rest) {
         if (m_index == m_text.size())
-            fail_here("EOF while parsing a value");
+            fail_here(says::eof_value);
         if (m_text[m_index++] != expected)
-            fail_here("expected ident");
+            fail_here(says::expected_ident);
     }
 }
 
@@ -257,7 +282,7 @@ std::string Reader::read_string_body() {
     std::string out;
     for (;;) {
         if (m_index == m_text.size())
-            fail_here("EOF while parsing a string");
+            fail_here(says::eof_string);
         const char c = m_text[m_index];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"') {
@@ -269,7 +294,7 @@ std::string Reader::read_string_body() {
             read_escape(out);
         } else if (byte < 0x20) {
             ++m_index;
-            fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+            fail_here(says::control_character);
         } else if (byte < 0x80) {
             out += c;
             ++m_index;
@@ -277,7 +302,7 @@ std::string Reader::read_string_body() {
             const std::size_t length = utf8_sequence_length(m_text.substr(m_index));
             if (length == 0) {
                 ++m_index;
-                fail_here("invalid unicode code point");
+                fail_here(says::invalid_code_point);
             }
             out.append(m_text.substr(m_index, length));
             m_index += length;
@@ -288,13 +313,13 @@ std::string Reader::read_string_body() {
 std::uint16_t Reader::read_hex4() {
     if (m_text.size() - m_index < 4) {
         m_index = m_text.size();
-        fail_here("EOF while parsing a string");
+        fail_here(says::eof_string);
     }
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
         const int digit = hex_value(m_text[m_index++]);
         if (digit < 0)
-            fail_here("invalid escape");
+            fail_here(says::invalid_escape);
         value = value * 16 + static_cast<unsigned>(digit);
     }
     return static_cast<std::uint16_t>(value);
@@ -302,7 +327,7 @@ std::uint16_t Reader::read_hex4() {
 
 void Reader::read_escape(std::string& out) {
     if (m_index == m_text.size())
-        fail_here("EOF while parsing a string");
+        fail_here(says::eof_string);
     switch (m_text[m_index++]) {
     case '"':
         out += '"';
@@ -331,11 +356,11 @@ void Reader::read_escape(std::string& out) {
     case 'u':
         break;
     default:
-        fail_here("invalid escape");
+        fail_here(says::invalid_escape);
     }
     const std::uint16_t first = read_hex4();
     if (first >= 0xDC00 && first <= 0xDFFF)
-        fail_here("lone leading surrogate in hex escape");
+        fail_here(says::lone_surrogate);
     if (first < 0xD800 || first > 0xDBFF) {
         append_utf8(out, first);
         return;
@@ -343,13 +368,13 @@ void Reader::read_escape(std::string& out) {
     // A leading surrogate must be followed at once by an escaped trailing one.
     for (const char expected : {'\\', 'u'}) {
         if (m_index == m_text.size())
-            fail_here("EOF while parsing a string");
+            fail_here(says::eof_string);
         if (m_text[m_index++] != expected)
-            fail_here("unexpected end of hex escape");
+            fail_here(says::unexpected_end_of_hex_escape);
     }
     const std::uint16_t second = read_hex4();
     if (second < 0xDC00 || second > 0xDFFF)
-        fail_here("lone leading surrogate in hex escape");
+        fail_here(says::lone_surrogate);
     append_utf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
                          (static_cast<char32_t>(second) - 0xDC00));
 }
@@ -362,13 +387,13 @@ Reader::Number Reader::read_number() {
     if (negative)
         ++m_index;
     if (m_index == m_text.size())
-        fail_here("EOF while parsing a value");
+        fail_here(says::eof_value);
     const char lead = m_text[m_index++];
     std::uint64_t significand = 0;
     bool fits = true;
     if (lead == '0') {
         if (m_index < m_text.size() && is_digit(m_text[m_index]))
-            fail_at_peek("invalid number");
+            fail_at_peek(says::invalid_number);
     } else if (is_digit(lead)) {
         significand = static_cast<std::uint64_t>(lead - '0');
         while (m_index < m_text.size() && is_digit(m_text[m_index])) {
@@ -379,15 +404,15 @@ Reader::Number Reader::read_number() {
                 significand = significand * 10 + digit;
         }
     } else {
-        fail_here("invalid number");
+        fail_here(says::invalid_number);
     }
     bool floating = !fits;
     if (m_index < m_text.size() && m_text[m_index] == '.') {
         ++m_index;
         if (m_index == m_text.size())
-            fail_at_peek("EOF while parsing a value");
+            fail_at_peek(says::eof_value);
         if (!is_digit(m_text[m_index]))
-            fail_at_peek("invalid number");
+            fail_at_peek(says::invalid_number);
         while (m_index < m_text.size() && is_digit(m_text[m_index]))
             ++m_index;
         floating = true;
@@ -398,9 +423,9 @@ Reader::Number Reader::read_number() {
         if (m_index < m_text.size() && (m_text[m_index] == '+' || m_text[m_index] == '-'))
             negative_exponent = m_text[m_index++] == '-';
         if (m_index == m_text.size())
-            fail_here("EOF while parsing a value");
+            fail_here(says::eof_value);
         if (!is_digit(m_text[m_index++]))
-            fail_here("invalid number");
+            fail_here(says::invalid_number);
         while (m_index < m_text.size() && is_digit(m_text[m_index]))
             ++m_index;
         floating = true;
@@ -428,7 +453,7 @@ Reader::Number Reader::read_number() {
     if (parsed.ec == std::errc::result_out_of_range) {
         // Too small to represent reads as zero; too large is an error.
         if (!negative_exponent)
-            fail_here("number out of range");
+            fail_here(says::number_out_of_range);
         magnitude = 0;
     }
     number.floating_value = negative ? -magnitude : magnitude;
@@ -552,7 +577,7 @@ void Reader::skip_value() {
     }
     default:
         if (c != '-' && !is_digit(c))
-            fail_at_peek("expected value");
+            fail_at_peek(says::expected_value);
         read_number();
     }
 }
@@ -634,7 +659,7 @@ void Reader::read_record_object(const RecordShape& shape,
 
 void Reader::finish() {
     if (peek_after_space())
-        fail_at_peek("trailing characters");
+        fail_at_peek(says::trailing_characters);
 }
 
 std::expected<void, ReadError> read_document(std::string_view text, std::size_t max_depth,

@@ -134,7 +134,11 @@ TEST(Manifest, DescribesUnreadableText) {
     exponent.size_bytes = "1e3";
     Entry null_launch_args;
     null_launch_args.launch_args = "null";
-    const std::string nested = std::string(127, '[') + std::string(127, ']');
+    // Objects inside an ignored key, 128 levels with the manifest itself; the last "{" is the
+    // 23rd byte of the text plus six for each of the 126 levels before it.
+    std::string nested = "1";
+    for (int level = 0; level < 127; ++level)
+        nested = "{\"x\": " + nested + "}";
     const struct {
         std::string text;
         std::string error;
@@ -166,7 +170,7 @@ TEST(Manifest, DescribesUnreadableText) {
         {"{\"version\": \"1\"}\n{}", "trailing characters at line 2 column 1"},
         {"[1]", "invalid type: integer `1`, expected a string at line 1 column 2"},
         {"{\"version\": \"1\", \"x\": " + nested + "}",
-         "recursion limit exceeded at line 1 column 149"},
+         "recursion limit exceeded at line 1 column " + std::to_string(23 + 126 * 6)},
         {"", "EOF while parsing a value at line 1 column 0"},
         {"{\"version\": \"1\"", "EOF while parsing an object at line 1 column 15"},
     };

@@ -42,11 +42,12 @@ TEST(StateStore, WritesTheExactLayoutInIdOrder) {
     State state;
     state.put("tavelle-zerith",
               InstallRecord{"2.0", "C:\\Data\\apps\\z\\2.0", std::nullopt, {}, 0});
-    state.put("gaming-hub", InstallRecord{"1.4.0-beta+7",
-                                          "/home/a/apps/gaming-hub/1.4.0-beta+7",
-                                          "bin/Hub.exe",
-                                          {"--fast", "a \"q\"\t\x01/\xc3\xa9"},
-                                          18446744073709551615u});
+    state.put("gaming-hub",
+              InstallRecord{"1.4.0-beta+7",
+                            "/home/a/apps/gaming-hub/1.4.0-beta+7",
+                            "bin/Hub.exe",
+                            {"--fast", "a \"q\"\t\x01/\xc3\xa9", "\b\f\n\r\\\x1f\x7f"},
+                            18446744073709551615u});
     state.put("tavelle-engine", InstallRecord{"1", "/r", "E.exe", {}, 1700000000});
     const std::string expected = R"({
   "installs": {
@@ -58,6 +59,9 @@ TEST(StateStore, WritesTheExactLayoutInIdOrder) {
         "--fast",
         "a \"q\"\t\u0001/)"
                                  "\xc3\xa9"
+                                 R"(",
+        "\b\f\n\r\\\u001f)"
+                                 "\x7f"
                                  R"("
       ],
       "installed_at": 18446744073709551615
