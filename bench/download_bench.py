@@ -30,7 +30,8 @@ def make_package(path, size):
 
 
 def run(commands, env):
-    """Runs the processes of one pipeline; returns (seconds, peak RSS in MiB summed, outputs)."""
+    """Runs the processes of one pipeline; returns (seconds, peak RSS in MiB summed, outputs).
+    Adds the processes' processor time to run.cpu."""
     start = time.monotonic()
     processes = []
     previous = None
@@ -49,7 +50,11 @@ def run(commands, env):
         if status != 0:
             sys.exit("failed: %s" % " ".join(commands[processes.index(process)]))
         peak += usage.ru_maxrss / 1024
+        run.cpu += usage.ru_utime + usage.ru_stime
     return time.monotonic() - start, peak, output.decode()
+
+
+run.cpu = 0.0
 
 
 def main():
@@ -57,6 +62,8 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("work")
     parser.add_argument("--size-mib", type=int, default=1024)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="runs of each way, interleaved; the fastest counts (the machine is shared)")
     args = parser.parse_args()
 
     root = os.path.join(args.work, "root")
@@ -78,37 +85,48 @@ def main():
     downloads = os.path.join(args.work, "downloads")
     saved = os.path.join(args.work, "curl-Package.zip")
 
-    rows = []
-    for name, commands, check in [
-        ("download_package", None, None),
-        ("curl | sha256sum", [curl, ["sha256sum"]], None),
-        ("curl -o && sha256sum", None, None),
-    ]:
-        if name == "download_package":
-            if os.path.exists(downloads):
-                for entry in os.listdir(downloads):
-                    os.remove(os.path.join(downloads, entry))
-            seconds, peak, _ = run([[args.exe, url, str(size), digest, downloads]], env)
-        elif name == "curl | sha256sum":
-            seconds, peak, output = run(commands, env)
-            assert output.split()[0] == digest, "curl pipe digest differs"
-        else:
-            first_seconds, first_peak, _ = run([curl + ["-o", saved]], env)
-            second_seconds, second_peak, output = run([["sha256sum", saved]], env)
-            assert output.split()[0] == digest, "saved file digest differs"
-            os.remove(saved)
-            seconds, peak = first_seconds + second_seconds, max(first_peak, second_peak)
-        rows.append((name, seconds, peak))
+    def ours():
+        if os.path.exists(downloads):
+            for entry in os.listdir(downloads):
+                os.remove(os.path.join(downloads, entry))
+        return run([[args.exe, url, str(size), digest, downloads]], env)[:2]
+
+    def pipe():
+        seconds, peak, output = run([curl, ["sha256sum"]], env)
+        assert output.split()[0] == digest, "curl pipe digest differs"
+        return seconds, peak
+
+    def save_then_hash():
+        first_seconds, first_peak, _ = run([curl + ["-o", saved]], env)
+        second_seconds, second_peak, output = run([["sha256sum", saved]], env)
+        assert output.split()[0] == digest, "saved file digest differs"
+        os.remove(saved)
+        return first_seconds + second_seconds, max(first_peak, second_peak)
+
+    ways = [("download_package", ours), ("curl | sha256sum", pipe),
+            ("curl -o && sha256sum", save_then_hash)]
+    best = {name: None for name, _ in ways}
+    for _ in range(args.rounds):
+        for name, way in ways:
+            run.cpu = 0.0
+            seconds, peak = way()
+            if best[name] is None or seconds < best[name][0]:
+                best[name] = (seconds, peak, run.cpu)
+    rows = [(name,) + best[name] for name, _ in ways]
 
     bucket.stdin.close()
     bucket.wait()
 
     pipe = size / rows[1][1]
-    print("%d MiB package from the local bucket (TLS 1.2 through the CONNECT proxy)" % args.size_mib)
-    print("%-24s %9s %9s %14s %14s" % ("", "seconds", "MiB/s", "ratio to pipe", "peak RSS MiB"))
-    for name, seconds, peak in rows:
+    print("%d MiB package from the local bucket (TLS 1.2 through the CONNECT proxy), "
+          "fastest of %d runs each" % (args.size_mib, args.rounds))
+    print("%-24s %9s %9s %14s %14s %12s" % ("", "seconds", "MiB/s", "ratio to pipe", "peak RSS MiB",
+                                           "CPU seconds"))
+    for name, seconds, peak, cpu_seconds in rows:
         rate = size / seconds
-        print("%-24s %9.2f %9.1f %14.2f %14.1f" % (name, seconds, rate / (1 << 20), rate / pipe, peak))
+        print("%-24s %9.2f %9.1f %14.2f %14.1f %12.2f" % (name, seconds, rate / (1 << 20), rate / pipe,
+                                                      peak, cpu_seconds))
+    print("(peak RSS of a pipeline is the sum of its processes; CPU seconds exclude the bucket)")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "src/net/proxy.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 #include <windows.h>
 #include <winhttp.h>
@@ -110,7 +111,7 @@ public:
             return last_error(HttpErrorKind::no_answer);
 
         const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
-        const int whole = m_deadline ? timeout_value(left()) : 0; // 0: no limit
+        const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
         if (!WinHttpSetTimeouts(m_session.handle, whole,
                                 m_deadline ? std::min(connect, whole) : connect, whole, whole))
             return last_error(HttpErrorKind::no_answer);
@@ -127,7 +128,8 @@ public:
 
         DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
         DWORD redirects = static_cast<DWORD>(kMaxRedirects);
-        DWORD response_wait = static_cast<DWORD>(whole);
+        // Without a limit the wait for the answer is unbounded (WinHTTP's default is 90 s).
+        DWORD response_wait = m_deadline ? static_cast<DWORD>(whole) : INFINITE;
         if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                               sizeof policy) ||
             !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
@@ -156,6 +158,8 @@ public:
                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             return last_error(HttpErrorKind::no_answer);
         m_status = static_cast<int>(status);
+        if (const auto length = header("Content-Length"))
+            m_announced_length = std::strtoull(length->c_str(), nullptr, 10);
         // WinHTTP hands back the last redirect instead of failing when the limit is reached.
         if (is_followed_redirect(m_status) && header("Location"))
             return HttpError{HttpErrorKind::no_answer, "too many redirects"};
@@ -178,16 +182,31 @@ public:
             wait = std::min(wait, left());
         if (wait <= milliseconds(0))
             return std::unexpected(HttpError{HttpErrorKind::timed_out, "no data arrived in time"});
-        DWORD receive = static_cast<DWORD>(timeout_value(wait));
-        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive,
-                              sizeof receive))
+        // Timeouts set on the request reach its open connection too (an option set now would
+        // only apply to the next connection).
+        const int receive = timeout_value(wait);
+        if (!WinHttpSetTimeouts(m_request.handle, receive, receive, receive, receive))
             return std::unexpected(last_error(HttpErrorKind::transfer));
-        m_buffer.resize(kReadSize);
+        // Waits for whatever has arrived; a read of more than that could wait for the rest.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(m_request.handle, &available))
+            return std::unexpected(last_error(HttpErrorKind::transfer));
         DWORD got = 0;
-        if (!WinHttpReadData(m_request.handle, m_buffer.data(), kReadSize, &got))
-            return std::unexpected(last_error(HttpErrorKind::transfer));
-        if (got == 0)
+        if (available > 0) {
+            m_buffer.resize(kReadSize);
+            if (!WinHttpReadData(m_request.handle, m_buffer.data(), std::min(available, kReadSize),
+                                 &got))
+                return std::unexpected(last_error(HttpErrorKind::transfer));
+        }
+        if (got == 0) {
+            // A connection that closes early looks like the end of the body to WinHTTP.
+            if (m_announced_length && m_received < *m_announced_length)
+                return std::unexpected(
+                    HttpError{HttpErrorKind::transfer,
+                              "the connection closed before the whole body arrived"});
             return std::nullopt;
+        }
+        m_received += got;
         return std::string_view(m_buffer.data(), got);
     }
 
@@ -201,6 +220,8 @@ private:
     InternetHandle m_connection;
     InternetHandle m_request;
     int m_status = 0;
+    std::optional<std::uint64_t> m_announced_length; // Content-Length, when the server sent one
+    std::uint64_t m_received = 0;
     std::vector<char> m_buffer;
 };
 

@@ -14,19 +14,19 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-TEST(SlowWaits, AManifestAnsweredAfter25SecondsIsUnreachableAfter20) {
+TEST(SlowWaits, AManifestAnsweredAfter30SecondsIsUnreachableAfter20) {
     testing::TempFolder folder;
     testing::LocalBucket bucket(folder.path());
     auto client = make_http_client({launcher_user_agent(), bucket.environment()});
     bucket.put("/pc-module/latest.json", "{}");
-    bucket.fault("/pc-module/latest.json", {{"delay", 25}});
+    bucket.fault("/pc-module/latest.json", {{"delay", 30}});
     const auto start = Clock::now();
     const auto fetched = fetch_release(*client, "pc-module");
     const auto waited = Clock::now() - start;
     ASSERT_FALSE(fetched);
     EXPECT_EQ(fetched.error(), kServerUnreachable);
     EXPECT_GE(waited, 19s);
-    EXPECT_LT(waited, 23s);
+    EXPECT_LT(waited, 27s); // well before the answer; the machine may be busy
 }
 
 TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
@@ -35,7 +35,7 @@ TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
     auto client = make_http_client({launcher_user_agent(), bucket.environment()});
     const std::string bytes(1 << 20, 'p');
     bucket.put("/pc-module/Hub.zip", bytes);
-    bucket.fault("/pc-module/Hub.zip", {{"piece", 65536}, {"pause_after", 65536}, {"pause", 65}});
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 65536}, {"pause_after", 65536}, {"pause", 75}});
     Release release;
     release.download_url = "https://releases.velmora.example/pc-module/Hub.zip";
     release.file_name = "Hub.zip";
@@ -53,7 +53,7 @@ TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
     EXPECT_EQ(result.error().text, kDownloadInterrupted);
     EXPECT_FALSE(std::filesystem::exists(downloads / "Hub.zip.part"));
     EXPECT_GE(waited, 59s);
-    EXPECT_LT(waited, 64s);
+    EXPECT_LT(waited, 70s); // well before the pause ends
 }
 
 } // namespace

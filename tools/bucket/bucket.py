@@ -13,6 +13,7 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
   {"op": "fault", "path": "/pc-module/latest.json", "rule": {...}}   set the rule of a path
   {"op": "clear"}                                                    drop every rule and the log
   {"op": "requests"}                                                 the requests seen so far
+  {"op": "put", "path": "/pc-module/Hub.zip", "base64": "..."}       serve these bytes at a path
 
 A rule may hold (all optional, applied in this order):
   redirects: N      answer with N redirects in a row (302) before the file
@@ -28,10 +29,14 @@ A rule may hold (all optional, applied in this order):
   drop_after: N     close the connection once N bytes have been sent
 
 It stops by itself when standard input closes (the test that started it ended) or its parent
-process goes away, unless --forever is given.
+process goes away, unless --forever is given. With --run COMMAND... it starts COMMAND with
+VELMORA_BUCKET_PORT and VELMORA_BUCKET_CA_PEM (the test CA) in its environment, stops when the
+command ends, and exits with its status: for test programs that cannot start the bucket
+themselves (the Windows tests under Wine).
 """
 
 import argparse
+import base64
 import http.server
 import json
 import os
@@ -77,7 +82,19 @@ class Bucket:
                 return '"ok"'
             if op == "requests":
                 return json.dumps(self.requests)
+        if op == "put":
+            return self.put(message["path"], base64.b64decode(message.get("base64", "")))
         return json.dumps({"error": "unknown op %r" % op})
+
+    def put(self, path, data):
+        clean = posixpath.normpath("/" + path.lstrip("/"))
+        target = os.path.join(self.root, clean.lstrip("/"))
+        if not os.path.realpath(target).startswith(self.root + os.sep):
+            return json.dumps({"error": "outside the served folder"})
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as out:
+            out.write(data)
+        return '"ok"'
 
     def rule_for(self, path):
         with self.lock:
@@ -341,8 +358,11 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="loopback port (default: any free)")
     parser.add_argument("--forever", action="store_true",
                         help="keep running when standard input closes or the parent goes")
+    parser.add_argument("--run", nargs=argparse.REMAINDER,
+                        help="run this command against the bucket, then stop")
     args = parser.parse_args()
 
+    os.makedirs(args.root, exist_ok=True)
     state = args.state or tempfile.mkdtemp(prefix="velmora-bucket-")
     prepare_certificates(state, args.host.lower(), args.untrusted_host.lower())
 
@@ -362,7 +382,13 @@ def main():
     server.tls_context = trusted
 
     port = server.server_address[1]
-    sys.stdout.write("listening on 127.0.0.1:%d ca %s\n" % (port, os.path.join(state, "ca.pem")))
+    ca_file = os.path.join(state, "ca.pem")
+    if args.run:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        with open(ca_file) as pem:
+            env = dict(os.environ, VELMORA_BUCKET_PORT=str(port), VELMORA_BUCKET_CA_PEM=pem.read())
+        sys.exit(subprocess.call(args.run, env=env))
+    sys.stdout.write("listening on 127.0.0.1:%d ca %s\n" % (port, ca_file))
     sys.stdout.flush()
     if not args.forever:
         watch_for_end(True, bucket)
