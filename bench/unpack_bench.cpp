@@ -9,6 +9,7 @@
 #include "core/unpack.h"
 #include "core/utf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,14 +58,23 @@ Run run_child(const std::vector<std::string>& argv) {
     return run;
 }
 
+Run best(const Run& earlier, const Run& latest) {
+    if (earlier.seconds == 0)
+        return latest;
+    Run run = earlier.seconds <= latest.seconds ? earlier : latest;
+    run.peak_rss_mib = std::max(earlier.peak_rss_mib, latest.peak_rss_mib);
+    run.ok = earlier.ok && latest.ok;
+    return run;
+}
+
 // The child side of our own run: unpack and place, nothing else.
 int unpack_here(const char* archive, const char* target) {
     velmora::NoProgress progress;
     const fs::path folder = velmora::path_from_utf8(target);
-    auto root = velmora::unpack_and_place(
-        velmora::UnpackRequest{"bench", velmora::path_from_utf8(archive),
-                               folder.string() + ".partial", folder},
-        progress);
+    auto root =
+        velmora::unpack_and_place(velmora::UnpackRequest{"bench", velmora::path_from_utf8(archive),
+                                                         folder.string() + ".partial", folder},
+                                  progress);
     if (!root) {
         std::fprintf(stderr, "%s\n", root.error().c_str());
         return 1;
@@ -84,9 +94,10 @@ Archive measure_tree(const std::string& name, const fs::path& folder) {
 
 void print_row(const Archive& archive, const char* tool, const Run& run, double unzip_seconds) {
     const double mib = archive.bytes / double(1 << 20);
-    std::printf("| %-9s | %-14s | %8.2f | %8.1f | %9.0f | %5.2f | %8.1f |%s\n", archive.name.c_str(),
-                tool, run.seconds, mib / run.seconds, archive.files / run.seconds,
-                run.seconds / unzip_seconds, run.peak_rss_mib, run.ok ? "" : " FAILED");
+    std::printf("| %-7s | %-16s | %8.2f | %8.1f | %9.0f | %7.2f | %12.1f |%s\n",
+                archive.name.c_str(), tool, run.seconds, mib / run.seconds,
+                archive.files / run.seconds, run.seconds / unzip_seconds, run.peak_rss_mib,
+                run.ok ? "" : " FAILED");
 }
 
 } // namespace
@@ -100,8 +111,10 @@ int main(int argc, char** argv) {
     if (std::system(("python3 '" + script.string() + "' '" + work.string() + "'").c_str()) != 0)
         return 1;
 
-    std::printf("| archive   | tool           |   wall s |    MiB/s |   files/s | x unzip | peak RSS MiB |\n");
-    std::printf("|-----------|----------------|----------|----------|-----------|-------|----------|\n");
+    std::printf("| archive | tool             |   wall s |    MiB/s |   files/s | x unzip | peak "
+                "RSS MiB |\n");
+    std::printf("|---------|------------------|----------|----------|-----------|---------|--------"
+                "------|\n");
     for (const char* name : {"mixed", "small"}) {
         const std::string zip = (work / (std::string(name) + ".zip")).string();
         const fs::path out = work / "out";
@@ -111,18 +124,24 @@ int main(int argc, char** argv) {
             ::sync();
         };
 
-        fresh();
-        fs::create_directories(out);
-        const Run unzip = run_child({"unzip", "-q", "-o", zip, "-d", out.string()});
-        const Archive archive = measure_tree(name, out);
+        // Each tool twice, in turn; the faster run counts, so a busy moment of the machine
+        // does not decide the comparison.
+        Run unzip, bsdtar, ours;
+        Archive archive;
+        for (int round = 0; round < 2; ++round) {
+            fresh();
+            fs::create_directories(out);
+            unzip = best(unzip, run_child({"unzip", "-q", "-o", zip, "-d", out.string()}));
+            archive = measure_tree(name, out);
 
-        fresh();
-        fs::create_directories(out);
-        const Run bsdtar = run_child({"bsdtar", "-xf", zip, "-C", out.string()});
+            fresh();
+            fs::create_directories(out);
+            bsdtar = best(bsdtar, run_child({"bsdtar", "-xf", zip, "-C", out.string()}));
 
-        fresh();
-        const Run ours = run_child({"/proc/self/exe", "--unpack-child", zip, out.string()});
-        fresh();
+            fresh();
+            ours = best(ours, run_child({"/proc/self/exe", "--unpack-child", zip, out.string()}));
+            fresh();
+        }
 
         print_row(archive, "unzip -q", unzip, unzip.seconds);
         print_row(archive, "bsdtar -xf", bsdtar, unzip.seconds);

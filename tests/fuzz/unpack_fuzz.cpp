@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,11 +21,21 @@ public:
     void report(const velmora::InstallProgress&) override {}
 };
 
+// Kept in plain storage so that removing it at exit never touches a destroyed object.
+char g_work_folder[4096];
+
+void remove_work_folder() {
+    std::error_code ignored;
+    fs::remove_all(g_work_folder, ignored);
+}
+
 const fs::path& work_folder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() /
-                        ("velmora-fuzz-unpack-" + std::to_string(::getpid()));
+        fs::path path =
+            fs::temp_directory_path() / ("velmora-fuzz-unpack-" + std::to_string(::getpid()));
         fs::create_directories(path);
+        std::snprintf(g_work_folder, sizeof g_work_folder, "%s", path.c_str());
+        std::atexit(remove_work_folder);
         return path;
     }();
     return folder;
@@ -54,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnpackSettings settings;
     settings.max_entries = 2000;
     settings.max_unpacked_bytes = 4u << 20;
-    (void)unpack_and_place(UnpackRequest{"product", archive, product / "1.0.partial",
-                                         product / "1.0"},
-                           progress, settings);
+    (void)unpack_and_place(
+        UnpackRequest{"product", archive, product / "1.0.partial", product / "1.0"}, progress,
+        settings);
 
     if (fs::exists(product))
         check_nothing_escaped(root, archive, product);
