@@ -11,5 +11,10 @@ function(velmora_warnings target)
         if(VELMORA_WARNINGS_AS_ERRORS)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            # GCC 12 reports impossible overlaps inside std::string's own code when optimising
+            # ("literal" + std::string&&, GCC bug 105329); the release preset would not build.
+            target_compile_options(${target} PRIVATE -Wno-restrict)
+        endif()
     endif()
 endfunction()

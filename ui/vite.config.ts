@@ -1,8 +1,8 @@
 import { defineConfig } from 'vitest/config';
-import preact from '@preact/preset-vite';
 
 export default defineConfig({
-  plugins: [preact()],
+  // esbuild compiles the JSX for Preact directly; no Babel pass is needed.
+  esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   // Relative addresses, so the page works whatever scheme and origin the window host serves it from.
   base: './',
   build: {

@@ -2,7 +2,10 @@
 
 namespace velmora {
 
-bool automation_requested(int /*argc*/, char** /*argv*/) {
+bool prepare_automation() {
+    // Without these, WebKit starts no inspector server, so nothing outside can reach the page.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     return false;
 }
 

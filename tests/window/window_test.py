@@ -2,7 +2,7 @@
 """Window tests: the real launcher under Xvfb, driven from outside through WebDriver.
 
 Run inside a private session bus and X server (scripts/lanes/60-window.sh does this):
-    window_test.py LAUNCHER OUTPUT_FOLDER [BUCKET_ENV_FILE]
+    window_test.py LAUNCHER OUTPUT_FOLDER
 Saves a screenshot per run in OUTPUT_FOLDER, prints the start-up figures, and ends with
 "N passed, N failed".
 """
@@ -21,11 +21,10 @@ import urllib.request
 
 LAUNCHER = os.path.abspath(sys.argv[1])
 OUTPUT = os.path.abspath(sys.argv[2])
-EXTRA_ENV = {}
-if len(sys.argv) > 3:
-    with open(sys.argv[3]) as env_file:
-        EXTRA_ENV = json.load(env_file)
 TITLE = "Velmora Launcher"
+BUCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "bucket",
+                      "bucket.py")
+FIGURES = {}
 
 
 def free_port():
@@ -99,12 +98,44 @@ class Driver:
         self.server.wait(10)
 
 
-def launcher_env(data_home):
+class Bucket:
+    """The local release bucket publishing one product, leaving one unpublished and failing one."""
+
+    def __init__(self, folder):
+        root = os.path.join(folder, "root")
+        os.makedirs(os.path.join(root, "tavelle-engine"))
+        manifest = {"version": "2.0.0", "released_at": "2026-11-02T10:00:00Z", "platforms": {
+            "windows-x86_64": {"url": "https://releases.velmora.example/tavelle-engine/Engine.zip",
+                               "size_bytes": 1048576, "sha256": "a" * 64}}}
+        with open(os.path.join(root, "tavelle-engine", "latest.json"), "w") as out:
+            json.dump(manifest, out)
+        self.process = subprocess.Popen(
+            [sys.executable, BUCKET, "--root", root, "--state", os.path.join(folder, "state")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        first = self.process.stdout.readline()  # "listening on 127.0.0.1:PORT ca PATH"
+        address, ca = first.split(" ca ")
+        self.proxy = "http://" + address.split()[-1]
+        self.ca_file = ca.strip()
+        self.command({"op": "fault", "path": "/pc-module/latest.json", "rule": {"status": 500}})
+
+    def command(self, message):
+        self.process.stdin.write(json.dumps(message) + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+
+
+def launcher_env(data_home, bucket=None):
     env = dict(os.environ)
-    env.update(EXTRA_ENV)
     env.pop("LOCALAPPDATA", None)
     env["XDG_DATA_HOME"] = data_home
     env["NO_AT_BRIDGE"] = "1"
+    if bucket:
+        env["HTTPS_PROXY"] = bucket.proxy
+        env["SSL_CERT_FILE"] = bucket.ca_file
     return env
 
 
@@ -147,26 +178,29 @@ def launcher_pid():
 
 # --- the cases
 
+PUBLISHED = {
+    "tavelle-engine": "Ready to install",  # a valid manifest
+    "tavelle-zerith": "Not published yet",  # no manifest: 404
+    "gaming-hub": "Could not check",  # the bucket answers 500
+}
+
+
 def test_library_shows_what_the_bucket_publishes(driver, data_home):
-    driver.wait_for("return document.getElementById('summary').textContent.startsWith('Version')")
+    driver.wait_for("return document.querySelector('.sidebar')?.textContent.includes('Version 0.1.0')")
     first_overview = time.monotonic() - driver.started
-    driver.wait_for("return document.body.dataset.ready === 'true'")
-    statuses = driver.run(
-        "return [...document.querySelectorAll('.card')].map(c => [c.id, c.dataset.availability])")
+    pills = driver.wait_for("""
+      const cards = [...document.querySelectorAll('.card')];
+      const pills = cards.map(c => [c.dataset.product, c.querySelector('.pill')?.textContent]);
+      return cards.length === 3 && pills.every(([, p]) => p && p !== 'Checking') && pills;""")
+    time.sleep(0.5)  # let the artwork settle for the picture
     driver.screenshot(os.path.join(OUTPUT, "library.png"))
+    FIGURES["start to first answered overview (ms, WebDriver session included)"] = round(
+        first_overview * 1000)
     pid = launcher_pid()
-    print(f"    start to first answered overview: {first_overview * 1000:.0f} ms "
-          f"(including the WebDriver session)")
     if pid:
-        print(f"    resident memory, launcher and its web processes: "
-              f"{resident_kib(pid) / 1024:.0f} MiB")
-    ids = [card_id for card_id, _ in statuses]
-    assert ids == ["product-tavelle-engine", "product-tavelle-zerith", "product-gaming-hub"], ids
-    expected = EXTRA_ENV.get("VELMORA_EXPECTED_AVAILABILITY")
-    if expected:
-        assert [a for _, a in statuses] == expected, statuses
-    summary = driver.run("return document.getElementById('summary').textContent")
-    assert summary.startswith("Version 0.1.0 · " + os.path.join(data_home, "Velmora", "Launcher")), summary
+        FIGURES["resident memory, launcher with its web and network processes (MiB)"] = round(
+            resident_kib(pid) / 1024)
+    assert dict(pills) == PUBLISHED, pills
 
 
 def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
@@ -223,7 +257,7 @@ def test_second_start_exits_zero_and_presents_the_window(driver, data_home):
     assert "Unknown option" not in second.stderr, second.stderr
     after = visible_windows()
     assert len(before) == 1 and after == before, (before, after)
-    print(f"    second start handed over and ended in {took * 1000:.0f} ms")
+    FIGURES["second start, hand-over to exit (ms)"] = round(took * 1000)
 
 
 CASES = [
@@ -261,10 +295,12 @@ def main():
             failed += 1
 
     record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
-    data_home = tempfile.mkdtemp(prefix="velmora-window-")
-    driver = None
+    work = tempfile.mkdtemp(prefix="velmora-window-")
+    data_home = os.path.join(work, "data")
+    driver = bucket = None
     try:
-        driver = Driver(launcher_env(data_home))
+        bucket = Bucket(os.path.join(work, "bucket"))
+        driver = Driver(launcher_env(data_home, bucket))
         for case in CASES:
             record(case.__name__.removeprefix("test_"), case, driver, data_home)
     except Exception:
@@ -273,7 +309,11 @@ def main():
     finally:
         if driver:
             driver.close()
-        shutil.rmtree(data_home, ignore_errors=True)
+        if bucket:
+            bucket.close()
+        shutil.rmtree(work, ignore_errors=True)
+    for name, value in FIGURES.items():
+        print(f"figure: {name}: {value}")
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
 

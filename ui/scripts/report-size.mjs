@@ -1,10 +1,11 @@
 // Prints the gzip size of the built main chunk (the page's module entry), which the launcher embeds.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const GOAL_BYTES = 40 * 1024;
-const dist = new URL('../dist/', import.meta.url).pathname;
+const dist = fileURLToPath(new URL('../dist/', import.meta.url));
 const page = readFileSync(join(dist, 'index.html'), 'utf8');
 const entry = page.match(/<script type="module"[^>]*src="\.?\/?([^"]+)"/);
 if (!entry) {
@@ -14,7 +15,7 @@ if (!entry) {
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const code = readFileSync(join(dist, entry[1]));
 const gzipped = gzipSync(code, { level: 9 }).length;
-console.log(`main chunk ${entry[1]}: ${kib(code.length)}, gzip ${kib(gzipped)} (goal under ${kib(GOAL_BYTES)})`);
+console.log(`main chunk ${entry[1]}: ${kib(code.length)} raw, ${kib(gzipped)} gzip (goal: under ${kib(GOAL_BYTES)} gzip)`);
 for (const file of readdirSync(join(dist, 'assets'))) {
   if (file.endsWith('.js') && `assets/${file}` !== entry[1]) {
     const other = readFileSync(join(dist, 'assets', file));

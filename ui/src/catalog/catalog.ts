@@ -67,6 +67,10 @@ export function productById(id: string): ProductInfo {
   return product;
 }
 
+/** The category, marked as a beta where the product is one. */
+export const productEyebrow = (product: ProductInfo): string =>
+  product.beta ? `${product.category} · Beta` : product.category;
+
 export interface SettingsLink {
   key: string;
   label: string;

@@ -1,4 +1,4 @@
-import type { ProductInfo } from '../catalog/catalog';
+import { productEyebrow, type ProductInfo } from '../catalog/catalog';
 import { cardMeta, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';
 import { PrimaryActionButton } from './PrimaryActionButton';
@@ -11,8 +11,6 @@ interface Props {
   onOpen: (id: string) => void;
 }
 
-export const eyebrowText = (product: ProductInfo) => (product.beta ? `${product.category} · Beta` : product.category);
-
 export function ProductCard({ product, launcher, onOpen }: Props) {
   const status = launcher.statuses[product.id];
   const job = launcher.jobs[product.id];
@@ -24,7 +22,7 @@ export function ProductCard({ product, launcher, onOpen }: Props) {
         <StatusPill summary={statusSummary(status, job)} />
       </div>
       <div class="card__body">
-        <span class="eyebrow">{eyebrowText(product)}</span>
+        <span class="eyebrow">{productEyebrow(product)}</span>
         <h2 class="card__title">
           <button type="button" class="card__open" onClick={() => onOpen(product.id)}>
             {product.name}

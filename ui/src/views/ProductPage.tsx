@@ -1,10 +1,9 @@
 import { useState } from 'preact/hooks';
-import { productById } from '../catalog/catalog';
+import { productById, productEyebrow } from '../catalog/catalog';
 import { detailFacts, productNotice, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';
 import { Icon } from './Icon';
 import { PrimaryActionButton } from './PrimaryActionButton';
-import { eyebrowText } from './ProductCard';
 import { ProgressBlock } from './ProgressBlock';
 import { StatusPill } from './StatusPill';
 
@@ -37,7 +36,7 @@ export function ProductPage({ launcher, id, onBack }: Props) {
         <img class="hero__glow" src={product.logo} alt="" aria-hidden="true" />
         <img class="hero__logo" src={product.logo} alt="" width={112} height={112} />
         <div class="hero__text">
-          <span class="eyebrow eyebrow--accent">{eyebrowText(product)}</span>
+          <span class="eyebrow eyebrow--accent">{productEyebrow(product)}</span>
           <h1 class="hero__title">{product.name}</h1>
           <p class="hero__tagline">{product.tagline}</p>
           <div class="hero__pill">

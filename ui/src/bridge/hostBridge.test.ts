@@ -1,0 +1,88 @@
+import { describe, expect, it, vi } from 'vitest';
+import { errorText } from './errorText';
+import { createHostBridge, type VelmoraHost } from './hostBridge';
+
+function fakeHost(invoke: VelmoraHost['invoke'] = vi.fn(async () => null)) {
+  const unlisten = vi.fn();
+  let handler: ((payload: unknown) => void) | null = null;
+  const host: VelmoraHost = {
+    invoke,
+    listen: vi.fn(async (_event, h) => {
+      handler = h;
+      return unlisten;
+    }),
+  };
+  return { host, unlisten, send: (payload: unknown) => handler?.(payload) };
+}
+
+describe('createHostBridge', () => {
+  it('sends each command by name with the contract argument object', async () => {
+    const invoke = vi.fn(async () => null);
+    const bridge = createHostBridge(fakeHost(invoke).host);
+    expect(bridge.preview).toBe(false);
+    await bridge.overview();
+    await bridge.refreshProduct('a');
+    await bridge.installProduct('b');
+    await bridge.cancelInstall('c');
+    await bridge.launchProduct('d');
+    await bridge.uninstallProduct('e');
+    await bridge.openProductFolder('f');
+    await bridge.openDataFolder();
+    await bridge.openLink('website');
+    await bridge.checkLauncherUpdate();
+    await bridge.installLauncherUpdate();
+    expect(invoke.mock.calls).toEqual([
+      ['overview', {}],
+      ['refresh_product', { id: 'a' }],
+      ['install_product', { id: 'b' }],
+      ['cancel_install', { id: 'c' }],
+      ['launch_product', { id: 'd' }],
+      ['uninstall_product', { id: 'e' }],
+      ['open_product_folder', { id: 'f' }],
+      ['open_data_folder', {}],
+      ['open_link', { key: 'website' }],
+      ['check_launcher_update', {}],
+      ['install_launcher_update', {}],
+    ]);
+  });
+
+  it('completes with the result, null included', async () => {
+    const bridge = createHostBridge(fakeHost(vi.fn(async () => null)).host);
+    await expect(bridge.checkLauncherUpdate()).resolves.toBeNull();
+  });
+
+  it.each([
+    ['a plain sentence', 'Unknown product.', 'Unknown product.'],
+    ['an Error wrapping the sentence', new Error('Download cancelled.'), 'Download cancelled.'],
+  ])('turns %s back into the plain sentence', async (_case, rejection, sentence) => {
+    const bridge = createHostBridge(fakeHost(vi.fn(() => Promise.reject(rejection))).host);
+    await expect(bridge.installProduct('x')).rejects.toBe(sentence);
+  });
+
+  it('passes install-progress payloads to the handler and ends the subscription', async () => {
+    const { host, unlisten, send } = fakeHost();
+    const handler = vi.fn();
+    const unsubscribe = await createHostBridge(host).onProgress(handler);
+    expect(host.listen).toHaveBeenCalledWith('install-progress', expect.any(Function));
+    send({ id: 'x', phase: 'downloading', received: 1, total: 2 });
+    expect(handler).toHaveBeenCalledWith({ id: 'x', phase: 'downloading', received: 1, total: 2 });
+    unsubscribe();
+    expect(unlisten).toHaveBeenCalledOnce();
+  });
+});
+
+describe('errorText', () => {
+  it.each([
+    ['Setup could not be started (os error 2).', 'Setup could not be started (os error 2).'],
+    [new Error('Disk full.'), 'Disk full.'],
+    ['   ', 'Something went wrong. Please try again.'],
+    ['', 'Something went wrong. Please try again.'],
+    [undefined, 'Something went wrong. Please try again.'],
+    [null, 'Something went wrong. Please try again.'],
+    [new Error(''), 'Something went wrong. Please try again.'],
+    [{ message: 'not an error object' }, 'Something went wrong. Please try again.'],
+    [42, 'Something went wrong. Please try again.'],
+  ])('%j gives %s', (failure, text) => {
+    expect(errorText(failure)).toBe(text);
+  });
+});
