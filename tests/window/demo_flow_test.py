@@ -22,7 +22,8 @@ import window_test
 from window_test import Driver, launcher_env
 
 OUTPUT = window_test.OUTPUT
-ENV = window_test.EXTRA_ENV
+with open(sys.argv[3]) as env_file:
+    ENV = json.load(env_file)
 CARD = 'article.card[data-product="tavelle-engine"]'
 
 
@@ -86,7 +87,9 @@ def main():
     data_home = tempfile.mkdtemp(prefix="velmora-demo-flow-")
     driver = None
     try:
-        driver = Driver(launcher_env(data_home))
+        env = launcher_env(data_home)
+        env.update(ENV)
+        driver = Driver(env)
         test_install_launch_and_uninstall_the_archive_product(driver, data_home)
         print("PASS install_launch_and_uninstall_the_archive_product")
         passed += 1
