@@ -3,8 +3,10 @@
 #include "core/os_error.h"
 #include "core/utf.h"
 
-#include <shellapi.h>
+// windows.h first: shellapi.h relies on what it defines.
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace velmora {
 namespace {

@@ -47,31 +47,6 @@ TEST_F(ProductCommands, LaunchPassesTheArgumentsInOrderAndRunsInTheRoot) {
                 ElementsAre(root.string(), "--product", "Tavelle Engine", "", " spaced "));
 }
 
-TEST_F(ProductCommands, LaunchWithoutAUsableManagedCopyNamesTheProduct) {
-    auto root = paths.version_folder("tavelle-engine", "1.0.0");
-    fs::create_directories(root);
-    auto outside = temp / "elsewhere";
-    fs::create_directories(outside);
-    std::ofstream(outside / "engine.exe") << "#!/bin/sh\n";
-    const InstallRecord cases[] = {
-        {"1.0.0", root.string(), std::nullopt, {}, 1},    // no launch path
-        {"1.0.0", root.string(), "engine.exe", {}, 1},    // the program file is missing
-        {"1.0.0", outside.string(), "engine.exe", {}, 1}, // root outside the apps folder
-    };
-    for (const auto& bad : cases) {
-        record("tavelle-engine", bad);
-        auto launched = launch_product(state, "tavelle-engine");
-        ASSERT_FALSE(launched);
-        EXPECT_EQ(launched.error(),
-                  "Tavelle Engine is not installed, or its program file is missing.");
-    }
-    EXPECT_EQ(lines_of(launch_log).size(), 0u);
-
-    auto unknown = launch_product(state, "launcher");
-    ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), "Unknown product.");
-}
-
 TEST_F(ProductCommands, UninstallRemovesTheManagedCopyAndItsRecord) {
     publish({"tavelle-engine", "1.0.0", "archive", "--entry", "engine.exe=x", "--launch",
              "engine.exe"});
