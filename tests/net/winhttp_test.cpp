@@ -193,6 +193,16 @@ TEST_F(WinHttpTest, EachPieceIsAwaitedForAtMostTheGivenTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
+TEST_F(WinHttpTest, TheWholeRequestLimitCoversTheWaitForTheAnswer) {
+    bucket().put("/pc-module/latest.json", "{}");
+    bucket().fault("/pc-module/latest.json", R"({"delay": 4})");
+    const auto start = std::chrono::steady_clock::now();
+    auto response = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 1s});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::timed_out) << response.error().text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
 TEST_F(WinHttpTest, ADroppedConnectionIsATransferError) {
     bucket().put("/pc-module/Hub.zip", std::string(100'000, 'x'));
     bucket().fault("/pc-module/Hub.zip", R"({"drop_after": 50000})");
@@ -251,6 +261,17 @@ TEST_F(WindowsDownloadTest, FailuresGiveTheirSentencesAndLeaveNoPartialFile) {
     const auto cancelled = download();
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error().text, kDownloadCancelled);
+}
+
+TEST_F(WindowsDownloadTest, APartialFileThatCannotBeCreatedGivesAccessDenied) {
+    // A folder where the partial file belongs: opening it for writing is refused with 5.
+    std::filesystem::create_directories(folder / "downloads" / "Hub.zip.part");
+    const auto result = download();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DownloadErrorKind::not_saved);
+    EXPECT_TRUE(result.error().text.starts_with("The download could not be saved to disk ("))
+        << result.error().text;
+    EXPECT_TRUE(result.error().text.ends_with(" (os error 5)).")) << result.error().text;
 }
 
 TEST_F(WinHttpTest, FetchesAndValidatesTheManifest) {
