@@ -65,7 +65,7 @@ template <typename T>
 struct GFree {
     void operator()(T* p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<char, GFree<char>>;
+using OwnedGText = std::unique_ptr<char, GFree<char>>;
 
 // The host's state. Worker threads keep it alive through shared pointers, so events and replies
 // of commands still running when the window closes find valid memory; they are simply not
@@ -372,9 +372,9 @@ void GtkHost::handle_message(JSCValue* message, WebKitScriptMessageReply* reply)
         JSCValue* args = jsc_value_object_get_property(message, "args");
         well_formed = jsc_value_is_string(name);
         if (well_formed) {
-            GString_ text(jsc_value_to_string(name));
+            OwnedGText text(jsc_value_to_string(name));
             command = text ? text.get() : "";
-            GString_ json(jsc_value_to_json(args, 0));
+            OwnedGText json(jsc_value_to_json(args, 0));
             args_json = json ? json.get() : "";
         }
         g_object_unref(name);

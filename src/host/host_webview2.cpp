@@ -15,6 +15,8 @@
 #include "src/host/single_instance_win.h"
 #include "src/host/window_host.h"
 
+#include <windows.h>
+// The Windows headers below need the declarations of windows.h before them.
 #include <WebView2.h>
 #include <commctrl.h>
 #include <deque>
@@ -25,7 +27,6 @@
 #include <optional>
 #include <shlwapi.h>
 #include <thread>
-#include <windows.h>
 #include <wrl.h>
 
 using Microsoft::WRL::Callback;

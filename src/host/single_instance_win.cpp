@@ -3,9 +3,8 @@
 #include "core/os_error.h"
 #include "core/utf.h"
 
-// windows.h first: shellapi.h relies on what it defines.
 #include <windows.h>
-
+// The shell header needs the declarations of windows.h before it.
 #include <shellapi.h>
 
 namespace velmora {

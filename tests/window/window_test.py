@@ -171,9 +171,19 @@ def resident_kib(root_pid):
 
 
 def launcher_pid():
-    result = subprocess.run(["pgrep", "-n", "-f", "^" + LAUNCHER], stdout=subprocess.PIPE,
-                            text=True)
-    return int(result.stdout.split()[0]) if result.stdout.split() else None
+    """The newest process running the launcher binary, read from /proc."""
+    newest = None
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                program = cmdline.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if program == LAUNCHER and (newest is None or int(entry) > newest):
+            newest = int(entry)
+    return newest
 
 
 # --- the cases
