@@ -1,8 +1,11 @@
 #pragma once
 
 // The service state every command shares. Created once by the setup step and never changed
-// afterwards, so commands read it from any thread without a lock.
+// afterwards, so commands read it from any thread without a lock. The two tables behind pointers
+// carry their own locks: the running installs, and the lock around state-file changes.
 
+#include "src/lib/install_jobs.h"
+#include "src/lib/state_file_lock.h"
 #include "src/net/http_client.h"
 
 #include <filesystem>
@@ -16,6 +19,10 @@ struct AppState {
     std::string launcher_version;
     // The one client every request goes through; safe for concurrent use.
     std::shared_ptr<HttpClient> http_client;
+    // The running installs (and uninstalls), one per id, each with its cancellation request.
+    std::shared_ptr<InstallJobs> install_jobs = std::make_shared<InstallJobs>();
+    // Held from load to save by every command that changes state.json.
+    std::shared_ptr<StateFileLock> state_file_lock = std::make_shared<StateFileLock>();
 };
 
 } // namespace velmora

@@ -182,8 +182,7 @@ TEST_F(StatusService, UnknownProductsAndBadCallsAreRefused) {
     EXPECT_EQ(refresh(app, "Gaming-Hub"), "rejected: Unknown product.");
     EXPECT_EQ(call(app, "refresh_product", "{}"),
               "refused: The command refresh_product needs the argument \"id\" as text.");
-    EXPECT_EQ(call(app, "install_product", R"({"id":"gaming-hub"})"),
-              "rejected: This action is not available yet.");
+    EXPECT_EQ(call(app, "install_product", R"({"id":"Gaming-Hub"})"), "rejected: Unknown product.");
     EXPECT_TRUE(bucket.requests().empty());
 }
 

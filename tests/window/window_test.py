@@ -223,7 +223,7 @@ def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
         outcome(host.invoke('format_disk', {})),
         outcome(host.invoke('refresh_product', {})),
         outcome(host.invoke('refresh_product', {id: 'no-such-product'})),
-        outcome(host.invoke('install_product', {id: 'gaming-hub'})),
+        outcome(host.invoke('install_product', {id: 'launcher'})),
         Promise.resolve(['frozen', Object.isFrozen(host)]),
       ]).then(done);
     """
@@ -232,7 +232,7 @@ def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
     assert results[1] == ["rejected",
                           'The command refresh_product needs the argument "id" as text.'], results
     assert results[2] == ["rejected", "Unknown product."], results
-    assert results[3] == ["rejected", "This action is not available yet."], results
+    assert results[3] == ["rejected", "Unknown product."], results
     assert results[4] == ["frozen", True], results
 
 

@@ -1,0 +1,154 @@
+#include "src/lib/install.h"
+
+#include "core/catalog.h"
+#include "core/file_ops.h"
+#include "core/process.h"
+#include "core/state_store.h"
+#include "core/unpack.h"
+#include "core/utf.h"
+#include "src/lib/executable_permission.h"
+#include "src/lib/install_jobs.h"
+#include "src/lib/progress_events.h"
+#include "src/lib/prune_versions.h"
+#include "src/lib/release_download.h"
+#include "src/lib/status.h"
+#include "src/net/release_client.h"
+
+#include <chrono>
+#include <optional>
+
+namespace velmora {
+namespace {
+
+// The sentences of an install, besides those of the manifest fetch, the download and unpacking,
+// which reach the user unchanged.
+std::string not_published(std::string_view name) {
+    return std::string(name) + " has no published build yet.";
+}
+constexpr std::string_view kSetupNotStarted = "Setup could not be started.";
+std::string setup_not_started(std::string_view error) {
+    return "Setup could not be started (" + std::string(error) + ").";
+}
+constexpr std::string_view kBuildNotUnpacked = "The build could not be unpacked.";
+std::string install_not_recorded(std::string_view error) {
+    return "The install could not be recorded (" + std::string(error) + ").";
+}
+
+std::uint64_t seconds_since_1970() {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+// Runs the downloaded setup program and waits until it has closed. Whatever exit code it returns
+// counts as done: the user may have closed it early, which the refreshed status shows.
+Described<void> run_setup_package(ProgressSink& progress, std::string_view id,
+                                  const std::filesystem::path& package) {
+    progress.report({std::string(id), InstallPhase::installing, 0, 0});
+    std::optional<Described<ExitOutcome>> outcome;
+    try {
+        allow_execution(package);
+        outcome = run_setup(package);
+    } catch (const std::exception&) {
+        // The work ended without a result; answered below once the package is gone.
+    }
+    (void)remove_tree(package);
+    if (!outcome)
+        return fail(std::string(kSetupNotStarted));
+    if (!*outcome)
+        return fail(setup_not_started(outcome->error()));
+    return {};
+}
+
+// Unpacks the archive into the version folder, records the install and prunes older versions.
+Described<void> install_archive(const AppState& state, ProgressSink& progress,
+                                const ProductEntry& product, const Release& release,
+                                const std::filesystem::path& package) {
+    LauncherPaths paths{state.data_folder};
+    auto product_folder = paths.product_folder(product.id);
+    auto version_folder = paths.version_folder(product.id, release.version);
+    auto staging_folder = paths.staging_folder(product.id, release.version);
+
+    std::optional<Described<std::filesystem::path>> unpacked;
+    try {
+        unpacked = unpack_and_place(
+            UnpackRequest{std::string(product.id), package, staging_folder, version_folder},
+            progress);
+    } catch (const std::exception&) {
+        // The work ended without a result; the staging folder stays as it was left.
+    }
+    (void)remove_tree(package);
+    if (!unpacked)
+        return fail(std::string(kBuildNotUnpacked));
+    if (!*unpacked) {
+        (void)remove_tree(staging_folder);
+        return fail(std::move(unpacked->error()));
+    }
+
+    InstallRecord record{
+        .version = release.version,
+        .root = path_to_utf8(**unpacked),
+        .launch = release.launch,
+        .launch_args = release.launch_args,
+        .installed_at = seconds_since_1970(),
+    };
+    auto saved = state.state_file_lock->update(paths.state_file(), [&](State& file) {
+        file.put(std::string(product.id), std::move(record));
+        return true;
+    });
+    // Nothing is undone when the record cannot be written: the new build and the older ones stay,
+    // and the earlier record keeps pointing at a build that is still there.
+    if (!saved)
+        return fail(install_not_recorded(saved.error()));
+
+    prune_other_versions(product_folder, version_folder);
+    return {};
+}
+
+// Everything between registering and leaving the install jobs.
+Described<void> fetch_download_and_install(const AppState& state, ProgressSink& progress,
+                                           const ProductEntry& product, const CancelFlag& cancel) {
+    auto fetched = fetch_release(*state.http_client, product.bucket_folder);
+    if (!fetched)
+        return fail(std::move(fetched.error()));
+    if (!*fetched)
+        return fail(not_published(product.display_name));
+    const Release& release = **fetched;
+
+    auto package = download_release(state, progress, product.id, release, cancel);
+    if (!package)
+        return fail(std::move(package.error()));
+
+    if (release.kind == PackageKind::installer)
+        return run_setup_package(progress, product.id, *package);
+    return install_archive(state, progress, product, release, *package);
+}
+
+} // namespace
+
+Described<ProductStatus> install_product(const AppState& state, AppHandle& app,
+                                         std::string_view id) {
+    auto product = find_product(id);
+    if (!product)
+        return fail(std::move(product.error()));
+
+    auto job = JobEntry::begin(*state.install_jobs, product->id);
+    if (!job)
+        return fail(std::move(job.error()));
+
+    EventProgress progress(app);
+    auto installed = fetch_download_and_install(state, progress, *product, *job->cancel_flag());
+    // Leave the table before the status is computed, so the next install of the product can
+    // register as soon as this one has answered.
+    job->finish();
+    if (!installed)
+        return fail(std::move(installed.error()));
+    return product_status(state, *product);
+}
+
+void cancel_install(const AppState& state, std::string_view id) {
+    state.install_jobs->request_cancel(id);
+}
+
+} // namespace velmora

@@ -1,0 +1,155 @@
+#include "src/lib/product_commands.h"
+
+#include "core/catalog.h"
+#include "core/detect.h"
+#include "core/file_ops.h"
+#include "core/process.h"
+#include "core/state_store.h"
+#include "core/utf.h"
+#include "src/lib/executable_permission.h"
+#include "src/lib/install_jobs.h"
+#include "src/lib/links.h"
+#include "src/lib/status.h"
+
+#include <optional>
+
+namespace velmora {
+namespace {
+
+// The sentences of these commands, besides operating-system descriptions that reach the user
+// as they are.
+std::string not_installed(std::string_view name) {
+    return std::string(name) + " is not installed, or its program file is missing.";
+}
+std::string not_started(std::string_view name, std::string_view error) {
+    return std::string(name) + " could not be started (" + std::string(error) + ").";
+}
+constexpr std::string_view kWaitForInstall = "Wait for the current install to finish.";
+std::string not_removed(std::string_view name) {
+    return std::string(name) + " could not be removed. Close it and try again.";
+}
+std::string removal_not_recorded(std::string_view error) {
+    return "The removal could not be recorded (" + std::string(error) + ").";
+}
+std::string settings_not_opened(std::string_view error) {
+    return "Windows Settings could not be opened (" + std::string(error) + ").";
+}
+constexpr std::string_view kFolderNotKnown = "The install folder is not known.";
+
+// The launch program of a managed record, when the record may be launched from: its root lies
+// inside the apps folder, it names a launch path, and that path is an existing file.
+std::optional<std::filesystem::path> managed_program(const LauncherPaths& paths,
+                                                     const InstallRecord& record) {
+    if (!record.launch)
+        return std::nullopt;
+    auto root = path_from_utf8(record.root);
+    if (!starts_with_components(root, paths.apps_folder()))
+        return std::nullopt;
+    auto program = root / path_from_utf8(*record.launch);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(program, error))
+        return std::nullopt;
+    return program;
+}
+
+// Removes a managed copy: the product folder first, then the record. Installs of the product are
+// held back by the caller, so the record cannot change in between.
+Described<void> remove_managed_copy(const AppState& state, const ProductEntry& product) {
+    LauncherPaths paths{state.data_folder};
+    bool removed = false;
+    try {
+        removed = remove_tree(paths.product_folder(product.id)).has_value();
+    } catch (const std::exception&) {
+    }
+    // The record stays when the folder could not be removed completely, so the user can try again.
+    if (!removed)
+        return fail(not_removed(product.display_name));
+
+    auto saved = state.state_file_lock->update(paths.state_file(), [&](State& file) {
+        return file.take(std::string(product.id)).has_value();
+    });
+    if (!saved)
+        return fail(removal_not_recorded(saved.error()));
+    return {};
+}
+
+} // namespace
+
+Described<void> launch_product(const AppState& state, std::string_view id) {
+    auto product = find_product(id);
+    if (!product)
+        return fail(std::move(product.error()));
+
+    LauncherPaths paths{state.data_folder};
+    State file = load_state(paths.state_file());
+    if (const auto* record = file.find(std::string(product->id))) {
+        if (auto program = managed_program(paths, *record)) {
+            allow_execution(*program);
+            auto started =
+                start_program(*program, record->launch_args, path_from_utf8(record->root));
+            if (!started)
+                return fail(not_started(product->display_name, started.error()));
+            return {};
+        }
+    }
+
+    auto detected = detect_installed(product->registry_match_names);
+    if (!detected || !detected->program)
+        return fail(not_installed(product->display_name));
+    auto started = start_program(*detected->program, {}, std::nullopt);
+    if (!started)
+        return fail(not_started(product->display_name, started.error()));
+    return {};
+}
+
+Described<ProductStatus> uninstall_product(const AppState& state, std::string_view id) {
+    auto product = find_product(id);
+    if (!product)
+        return fail(std::move(product.error()));
+
+    // Entering the uninstall in the install jobs both answers "is an install running?" and keeps
+    // a new install of the product from starting while its folder is being removed. When the
+    // table's lock is unusable the question is skipped and the uninstall goes on.
+    auto job = JobEntry::begin(*state.install_jobs, product->id);
+    if (!job && job.error() == kAlreadyBeingInstalled)
+        return fail(std::string(kWaitForInstall));
+
+    LauncherPaths paths{state.data_folder};
+    if (load_state(paths.state_file()).find(std::string(product->id))) {
+        auto removed = remove_managed_copy(state, *product);
+        if (!removed)
+            return fail(std::move(removed.error()));
+    } else if (detect_installed(product->registry_match_names)) {
+        auto opened = open_app_settings();
+        if (!opened)
+            return fail(settings_not_opened(opened.error()));
+    }
+    if (job)
+        job->finish();
+    return product_status(state, *product);
+}
+
+Described<void> open_product_folder(const AppState& state, std::string_view id) {
+    auto product = find_product(id);
+    if (!product)
+        return fail(std::move(product.error()));
+    auto copy = installed_copy(state.data_folder, *product);
+    if (!copy || !copy->location)
+        return fail(std::string(kFolderNotKnown));
+    return open_folder(path_from_utf8(*copy->location));
+}
+
+Described<void> open_data_folder(const AppState& state) {
+    if (auto created = create_folders(state.data_folder); !created)
+        return created;
+    return open_folder(state.data_folder);
+}
+
+Described<void> open_link(std::string_view key) {
+    auto address = link_address(key);
+    if (!address)
+        return fail(std::string(kUnknownLink));
+    return open_https_address(*address);
+}
+
+} // namespace velmora

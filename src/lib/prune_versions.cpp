@@ -1,0 +1,35 @@
+#include "src/lib/prune_versions.h"
+
+#include "core/file_ops.h"
+
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+// The name comparison is what normally decides; the identity check also keeps the new build when
+// the file system folds letter case and the listing spells its name differently.
+bool is_kept(const std::filesystem::path& entry, const std::filesystem::path& keep) {
+    if (entry.filename() == keep.filename())
+        return true;
+    std::error_code ignored;
+    return std::filesystem::equivalent(entry, keep, ignored);
+}
+
+} // namespace
+
+void prune_other_versions(const std::filesystem::path& product_folder,
+                          const std::filesystem::path& keep) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(product_folder, error);
+    if (error)
+        return;
+    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error)
+            return;
+        if (!is_kept(it->path(), keep))
+            (void)remove_tree(it->path());
+    }
+}
+
+} // namespace velmora

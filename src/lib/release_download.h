@@ -1,0 +1,23 @@
+#pragma once
+
+// The package download of an install, in the launcher's downloads folder with the shared client.
+
+#include "core/failure.h"
+#include "core/manifest.h"
+#include "core/progress.h"
+#include "src/lib/app_state.h"
+#include "src/net/cancel_flag.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmora {
+
+// Downloads and verifies `release`'s package into the downloads folder, reporting "downloading"
+// progress under `id` and stopping with "Download cancelled." once `cancel` is set. Returns the
+// verified file's path, or the download's sentence. Blocks on the network and the disk.
+Described<std::filesystem::path> download_release(const AppState& state, ProgressSink& progress,
+                                                  std::string_view id, const Release& release,
+                                                  const CancelFlag& cancel);
+
+} // namespace velmora

@@ -1,0 +1,268 @@
+// install_product and cancel_install against the local bucket: what each answers, the events it
+// sends, and what it leaves in the data folder and state.json.
+
+#include "src/lib/install.h"
+#include "src/lib/product_commands.h"
+#include "tests/service/service_fixture.h"
+
+#include <future>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class InstallProduct : public testing::ServiceTest {
+protected:
+    // tavelle-engine as an archive whose only top folder holds the launch program.
+    void publish_engine(const std::string& version) {
+        publish({"tavelle-engine", version, "archive", "--program", "Engine/engine.exe", "--launch",
+                 "engine.exe", "--arg", "--fast", "--entry",
+                 "Engine/data/scene.txt=scene " + version});
+    }
+    std::string engine_package(const std::string& version) {
+        return "/tavelle-engine/tavelle-engine-" + version + ".zip";
+    }
+    fs::path engine_root(const std::string& version) {
+        return paths.version_folder("tavelle-engine", version) / "Engine";
+    }
+};
+
+TEST_F(InstallProduct, AnArchiveIsUnpackedRecordedAndAnsweredWithTheFreshStatus) {
+    publish_engine("1.0.0");
+    auto before = std::chrono::system_clock::now();
+
+    auto status = install_product(state, app, "tavelle-engine");
+
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->availability, Availability::available);
+    ASSERT_TRUE(status->installed);
+    EXPECT_EQ(status->installed->version, "1.0.0");
+    EXPECT_TRUE(status->installed->managed);
+    EXPECT_TRUE(status->installed->can_launch);
+    EXPECT_FALSE(status->update_available);
+
+    State file = state_file();
+    const auto* record = file.find("tavelle-engine");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->version, "1.0.0");
+    EXPECT_EQ(fs::path(record->root), engine_root("1.0.0"));
+    EXPECT_EQ(record->launch, "engine.exe");
+    EXPECT_EQ(record->launch_args, std::vector<std::string>{"--fast"});
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch());
+    EXPECT_GE(record->installed_at, static_cast<std::uint64_t>(seconds.count()));
+    EXPECT_LE(record->installed_at, static_cast<std::uint64_t>(seconds.count()) + 60);
+
+    EXPECT_EQ(read_text(engine_root("1.0.0") / "data" / "scene.txt"), "scene 1.0.0");
+    EXPECT_THAT(app.phases("tavelle-engine"), ElementsAre("downloading", "unpacking"));
+    EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty())
+        << "the package is deleted once it is unpacked";
+    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+}
+
+TEST_F(InstallProduct, InstallingTheSameVersionAgainReplacesItsFolder) {
+    publish_engine("1.0.0");
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    std::ofstream(engine_root("1.0.0") / "left-by-the-user.txt") << "x";
+
+    auto status = install_product(state, app, "tavelle-engine");
+
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_FALSE(fs::exists(engine_root("1.0.0") / "left-by-the-user.txt"));
+    EXPECT_TRUE(fs::exists(engine_root("1.0.0") / "engine.exe"));
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.0.0"));
+}
+
+TEST_F(InstallProduct, AnUpdateLeavesOnlyTheNewVersionAndRemovesStrayStagingFolders) {
+    publish_engine("1.0.0");
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    fs::create_directories(paths.staging_folder("tavelle-engine", "0.9.0") / "half");
+    publish_engine("1.1.0");
+
+    auto status = install_product(state, app, "tavelle-engine");
+
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->installed->version, "1.1.0");
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.1.0"));
+    EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.1.0");
+}
+
+TEST_F(InstallProduct, RefusesIdsOutsideTheCatalogueWithoutRegisteringThem) {
+    for (std::string_view id : {"launcher", "Tavelle-Engine", "", "pc-module"}) {
+        auto status = install_product(state, app, id);
+        ASSERT_FALSE(status) << id;
+        EXPECT_EQ(status.error(), "Unknown product.");
+        EXPECT_EQ(state.install_jobs->is_running(id), false) << id;
+    }
+    EXPECT_TRUE(bucket.requests().empty()) << "nothing is fetched for an unknown id";
+}
+
+TEST_F(InstallProduct, AnUnpublishedProductIsNamedInTheAnswer) {
+    auto status = install_product(state, app, "tavelle-zerith");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Tavelle Zerith IDE has no published build yet.");
+    EXPECT_EQ(state.install_jobs->is_running("tavelle-zerith"), false);
+    EXPECT_FALSE(fs::exists(paths.state_file()));
+}
+
+TEST_F(InstallProduct, AFailedFetchOrDownloadEndsWithItsOwnSentence) {
+    bucket.fault("/pc-module/latest.json", {{"status", 500}});
+    auto status = install_product(state, app, "gaming-hub");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "The download server answered with status 500.");
+
+    publish_engine("1.0.0");
+    bucket.fault(engine_package("1.0.0"), {{"status", 404}});
+    status = install_product(state, app, "tavelle-engine");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "The download was interrupted. Check your connection and try again.");
+    EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
+    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+}
+
+TEST_F(InstallProduct, ADamagedArchiveLeavesNoStagingFolderAndKeepsTheOlderVersion) {
+    publish_engine("1.0.0");
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    // A "ZIP" that is not one, published with its true size and checksum.
+    publish({"tavelle-engine", "1.1.0", "installer", "--file-name", "broken.zip"});
+
+    auto status = install_product(state, app, "tavelle-engine");
+
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error(), ::testing::StartsWith("The build could not be unpacked: "));
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.0.0"));
+    EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.0.0");
+    EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
+}
+
+TEST_F(InstallProduct, AStateFileThatCannotBeSavedKeepsEveryVersionFolder) {
+    publish_engine("1.0.0");
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    publish_engine("1.1.0");
+    // A folder where the state file's replacement is written first: saving cannot succeed.
+    fs::create_directories(paths.state_temp_file() / "in-the-way");
+
+    auto status = install_product(state, app, "tavelle-engine");
+
+    ASSERT_FALSE(status);
+    EXPECT_THAT(
+        status.error(),
+        testing::FullyMatches(R"(The install could not be recorded \(.+ \(os error \d+\)\)\.)"));
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.0.0", "1.1.0"));
+    EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.0.0") << "the old record stays";
+    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+}
+
+TEST_F(InstallProduct, ASetupRunsToItsEndAndItsExitCodeIsNotAFailure) {
+    for (int exit_code : {0, 3}) {
+        publish({"pc-module", "2.0.0", "installer", "--exit-code", std::to_string(exit_code)});
+        auto status = install_product(state, app, "gaming-hub");
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_EQ(status->availability, Availability::available);
+        EXPECT_EQ(status->installed, std::nullopt) << "nothing is recorded for a setup";
+    }
+    EXPECT_EQ(lines_of(setup_log), (std::vector<std::string>{"setup ran", "setup ran"}));
+    EXPECT_THAT(app.phases("gaming-hub"),
+                ElementsAre("downloading", "installing", "downloading", "installing"));
+    auto installing = app.events();
+    std::erase_if(installing, [](const auto& e) { return e.payload["phase"] != "installing"; });
+    ASSERT_EQ(installing.size(), 2u);
+    EXPECT_EQ(installing[0].payload,
+              nlohmann::json::parse(
+                  R"({"id":"gaming-hub","phase":"installing","received":0,"total":0})"));
+    EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
+    EXPECT_FALSE(fs::exists(paths.state_file()));
+}
+
+TEST_F(InstallProduct, CancelDuringTheDownloadEndsTheInstallAndFreesTheId) {
+    publish_engine("1.0.0");
+    slow_down(engine_package("1.0.0"));
+    auto install = std::async(std::launch::async,
+                              [&] { return install_product(state, app, "tavelle-engine"); });
+    ASSERT_TRUE(app.wait_for_phase("tavelle-engine", "downloading"));
+
+    cancel_install(state, "tavelle-engine");
+
+    auto status = install.get();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Download cancelled.");
+    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
+
+    bucket.fault(engine_package("1.0.0"), nlohmann::json::object());
+    auto again = install_product(state, app, "tavelle-engine");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->installed->version, "1.0.0");
+}
+
+TEST_F(InstallProduct, ASecondInstallOfTheSameIdIsRefusedAndTheFirstGoesOn) {
+    publish_engine("1.0.0");
+    slow_down(engine_package("1.0.0"));
+    auto first = std::async(std::launch::async,
+                            [&] { return install_product(state, app, "tavelle-engine"); });
+    ASSERT_TRUE(app.wait_for_phase("tavelle-engine", "downloading"));
+
+    auto second = install_product(state, app, "tavelle-engine");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "This is already being installed.");
+    auto removal = uninstall_product(state, "tavelle-engine");
+    ASSERT_FALSE(removal);
+    EXPECT_EQ(removal.error(), "Wait for the current install to finish.");
+
+    auto status = first.get();
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->installed->version, "1.0.0");
+}
+
+TEST_F(InstallProduct, CancelWhileTheSetupRunsChangesNothing) {
+    publish({"pc-module", "2.0.0", "installer", "--sleep", "1.5"});
+    auto install =
+        std::async(std::launch::async, [&] { return install_product(state, app, "gaming-hub"); });
+    ASSERT_TRUE(app.wait_for_phase("gaming-hub", "installing"));
+
+    cancel_install(state, "gaming-hub");
+    cancel_install(state, "tavelle-engine"); // not running: ignored
+
+    auto status = install.get();
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(lines_of(setup_log), std::vector<std::string>{"setup ran"});
+}
+
+TEST_F(InstallProduct, InstallsOfTwoProductsAtOnceKeepBothRecords) {
+    publish_engine("1.0.0");
+    publish(
+        {"tavelle-zerith", "3.0.0", "archive", "--entry", "ide.exe=ide", "--launch", "ide.exe"});
+    for (int round = 0; round < 3; ++round) {
+        auto engine = std::async(std::launch::async,
+                                 [&] { return install_product(state, app, "tavelle-engine"); });
+        auto zerith = std::async(std::launch::async,
+                                 [&] { return install_product(state, app, "tavelle-zerith"); });
+        ASSERT_TRUE(engine.get());
+        ASSERT_TRUE(zerith.get());
+        auto file = state_file();
+        EXPECT_TRUE(file.find("tavelle-engine")) << "round " << round;
+        EXPECT_TRUE(file.find("tavelle-zerith")) << "round " << round;
+    }
+}
+
+TEST_F(InstallProduct, AnInstallRacingTheUninstallOfAnotherProductLosesNoRecord) {
+    publish_engine("1.0.0");
+    publish(
+        {"tavelle-zerith", "3.0.0", "archive", "--entry", "ide.exe=ide", "--launch", "ide.exe"});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(install_product(state, app, "tavelle-zerith"));
+        auto install = std::async(std::launch::async,
+                                  [&] { return install_product(state, app, "tavelle-engine"); });
+        auto removal = std::async(std::launch::async,
+                                  [&] { return uninstall_product(state, "tavelle-zerith"); });
+        ASSERT_TRUE(install.get());
+        ASSERT_TRUE(removal.get());
+        auto file = state_file();
+        EXPECT_TRUE(file.find("tavelle-engine")) << "round " << round;
+        EXPECT_FALSE(file.find("tavelle-zerith")) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace velmora

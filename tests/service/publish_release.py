@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Publishes one release into a folder tree that the local release bucket serves.
+
+    publish_release.py ROOT FOLDER VERSION archive [--entry NAME=TEXT]... [--program NAME]
+                       [--launch PATH] [--arg ARG]... [--file-name NAME]
+    publish_release.py ROOT FOLDER VERSION installer [--exit-code N] [--sleep SECONDS]
+                       [--file-name NAME]
+
+An archive is a ZIP made with Python's zipfile. --program NAME adds a shell script that appends
+its working folder and then each argument, one per line, to the file named by the environment
+variable VELMORA_TEST_LAUNCH_LOG. An installer is a shell script that appends "setup ran" to
+VELMORA_TEST_SETUP_LOG, sleeps, and exits with the given code. Replaces the folder's
+latest.json, so publishing a newer version is one more call.
+"""
+
+import argparse
+import hashlib
+import json
+import zipfile
+from pathlib import Path
+
+LAUNCH_PROBE = """#!/bin/sh
+{ pwd; for argument in "$@"; do printf '%s\\n' "$argument"; done; } >>"$VELMORA_TEST_LAUNCH_LOG"
+"""
+
+SETUP_PROBE = """#!/bin/sh
+echo "setup ran" >>"$VELMORA_TEST_SETUP_LOG"
+sleep {sleep}
+exit {exit_code}
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("root", type=Path)
+    parser.add_argument("folder")
+    parser.add_argument("version")
+    parser.add_argument("kind", choices=["archive", "installer"])
+    parser.add_argument("--entry", action="append", default=[])
+    parser.add_argument("--program")
+    parser.add_argument("--launch")
+    parser.add_argument("--arg", action="append", default=[])
+    parser.add_argument("--file-name")
+    parser.add_argument("--exit-code", type=int, default=0)
+    parser.add_argument("--sleep", type=float, default=0)
+    parser.add_argument("--base-url", default="https://releases.velmora.example")
+    args = parser.parse_args()
+
+    folder = args.root / args.folder
+    folder.mkdir(parents=True, exist_ok=True)
+    if args.kind == "archive":
+        name = args.file_name or f"{args.folder}-{args.version}.zip"
+        with zipfile.ZipFile(folder / name, "w", zipfile.ZIP_DEFLATED) as archive:
+            for entry in args.entry:
+                path, _, text = entry.partition("=")
+                archive.writestr(path, text)
+            if args.program:
+                archive.writestr(args.program, LAUNCH_PROBE)
+    else:
+        name = args.file_name or f"{args.folder}-setup-{args.version}.exe"
+        (folder / name).write_text(SETUP_PROBE.format(sleep=args.sleep, exit_code=args.exit_code))
+
+    package = (folder / name).read_bytes()
+    asset = {
+        "url": f"{args.base_url}/{args.folder}/{name}",
+        "size_bytes": len(package),
+        "sha256": hashlib.sha256(package).hexdigest(),
+    }
+    if args.launch:
+        asset["launch"] = args.launch
+    if args.arg:
+        asset["launch_args"] = args.arg
+    manifest = {"version": args.version, "platforms": {"windows-x86_64": asset}}
+    (folder / "latest.json").write_text(json.dumps(manifest))
+
+
+if __name__ == "__main__":
+    main()
