@@ -220,10 +220,11 @@ Described<void> save_state(const fs::path& state_file, const State& state) {
 }
 
 Described<void> StateLock::change(const fs::path& state_file,
-                                  const std::function<void(State&)>& change) {
+                                  const std::function<bool(State&)>& change) {
     const auto held = hold();
     State state = load_state(state_file);
-    change(state);
+    if (!change(state))
+        return {};
     return save_state(state_file, state);
 }
 

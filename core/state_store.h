@@ -67,8 +67,9 @@ std::string format_state(const State& state);
 class StateLock {
 public:
     // Holds the lock while the file is loaded, `change` edits the State, and the State is saved.
+    // `change` returns false to leave the file as it is. Fails with the save's description.
     Described<void> change(const std::filesystem::path& state_file,
-                           const std::function<void(State&)>& change);
+                           const std::function<bool(State&)>& change);
 
     // For sequences that do more between loading and saving: hold the returned lock throughout.
     [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(m_mutex); }

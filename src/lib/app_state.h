@@ -4,8 +4,8 @@
 // afterwards, so commands read it from any thread without a lock. The two tables behind pointers
 // carry their own locks: the running installs, and the lock around state-file changes.
 
+#include "core/state_store.h"
 #include "src/lib/install_jobs.h"
-#include "src/lib/state_file_lock.h"
 #include "src/net/http_client.h"
 
 #include <filesystem>
@@ -22,7 +22,7 @@ struct AppState {
     // The running installs (and uninstalls), one per id, each with its cancellation request.
     std::shared_ptr<InstallJobs> install_jobs = std::make_shared<InstallJobs>();
     // Held from load to save by every command that changes state.json.
-    std::shared_ptr<StateFileLock> state_file_lock = std::make_shared<StateFileLock>();
+    std::shared_ptr<StateLock> state_file_lock = std::make_shared<StateLock>();
 };
 
 } // namespace velmora

@@ -93,7 +93,7 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
         .launch_args = release.launch_args,
         .installed_at = seconds_since_1970(),
     };
-    auto saved = state.state_file_lock->update(paths.state_file(), [&](State& file) {
+    auto saved = state.state_file_lock->change(paths.state_file(), [&](State& file) {
         file.put(std::string(product.id), std::move(record));
         return true;
     });

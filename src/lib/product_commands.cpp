@@ -65,7 +65,7 @@ Described<void> remove_managed_copy(const AppState& state, const ProductEntry& p
     if (!removed)
         return fail(not_removed(product.display_name));
 
-    auto saved = state.state_file_lock->update(paths.state_file(), [&](State& file) {
+    auto saved = state.state_file_lock->change(paths.state_file(), [&](State& file) {
         return file.take(std::string(product.id)).has_value();
     });
     if (!saved)

@@ -204,6 +204,7 @@ TEST(StateStore, TheLockKeepsConcurrentChangesFromDroppingEachOther) {
             for (int round = 0; round < 5; ++round)
                 ASSERT_TRUE(lock.change(file, [&](State& state) {
                     state.put("p" + std::to_string(i) + "-" + std::to_string(round), record("1"));
+                    return true;
                 }));
         });
     for (auto& thread : threads)
