@@ -29,7 +29,7 @@ struct Release {
     std::uint64_t size_bytes = 0;
     std::string sha256; // 64 lower-case hexadecimal digits
     PackageKind kind = PackageKind::archive;
-    std::optional<std::string> launch; // archives only
+    std::optional<std::string> launch;    // archives only
     std::vector<std::string> launch_args; // archives only
 
     friend bool operator==(const Release&, const Release&) = default;

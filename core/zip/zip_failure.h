@@ -19,7 +19,8 @@ enum class ZipFailureKind { invalid, unsupported, io, data };
 
 using ZipFailure = Failure<ZipFailureKind>;
 
-template <typename T> using ZipResult = std::expected<T, ZipFailure>;
+template <typename T>
+using ZipResult = std::expected<T, ZipFailure>;
 
 namespace zip_text {
 inline constexpr const char* kInvalidHeader = "Invalid zip header";
