@@ -12,6 +12,7 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
 
   {"op": "fault", "path": "/pc-module/latest.json", "rule": {...}}   set the rule of a path
   {"op": "clear"}                                                    drop every rule and the log
+  {"op": "reset"}                  clear, and remove every served file (a fresh bucket per test)
   {"op": "requests"}                                                 the requests seen so far
   {"op": "put", "path": "/pc-module/Hub.zip", "base64": "..."}       serve these bytes at a path
 
@@ -76,15 +77,24 @@ class Bucket:
             if op == "fault":
                 self.rules[message["path"]] = dict(message.get("rule") or {})
                 return '"ok"'
-            if op == "clear":
+            if op in ("clear", "reset"):
                 self.rules.clear()
                 self.requests.clear()
+                if op == "reset":
+                    self.remove_served_files()
                 return '"ok"'
             if op == "requests":
                 return json.dumps(self.requests)
         if op == "put":
             return self.put(message["path"], base64.b64decode(message.get("base64", "")))
         return json.dumps({"error": "unknown op %r" % op})
+
+    def remove_served_files(self):
+        for entry in os.scandir(self.root):
+            if entry.is_dir(follow_symlinks=False):
+                shutil.rmtree(entry.path)
+            else:
+                os.remove(entry.path)
 
     def put(self, path, data):
         clean = posixpath.normpath("/" + path.lstrip("/"))
