@@ -42,6 +42,11 @@ public:
         command({{"op", "put"}, {"path", path}, {"base64", base64(bytes)}});
     }
 
+    // Runs the bucket's publisher (bucket.py --publisher) on its root with these arguments.
+    void publish(const std::vector<std::string>& arguments) const {
+        command({{"op", "publish"}, {"args", arguments}});
+    }
+
     void fault(const std::string& path, const nlohmann::json& rule) const {
         command({{"op", "fault"}, {"path", path}, {"rule", rule}});
     }
