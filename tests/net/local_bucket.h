@@ -4,6 +4,13 @@
 // behind a CONNECT proxy on a loopback port, with a throwaway test CA. It serves the files the
 // test puts under root(), takes fault rules per path, and ends when the test process ends
 // (its standard input closes).
+//
+// A Windows test under Wine cannot start it: there the bucket starts the test (bucket.py --run)
+// and this class attaches to it instead (local_bucket_win.h), with the same interface.
+
+#ifdef _WIN32
+#include "tests/net/local_bucket_win.h"
+#else
 
 #include "core/environment.h"
 
@@ -131,3 +138,5 @@ private:
 };
 
 } // namespace velmora::testing
+
+#endif

@@ -11,11 +11,16 @@ its working folder and then each argument, one per line, to the file named by th
 variable VELMORA_TEST_LAUNCH_LOG. An installer is a shell script that appends "setup ran" to
 VELMORA_TEST_SETUP_LOG, sleeps, and exits with the given code. Replaces the folder's
 latest.json, so publishing a newer version is one more call.
+
+With VELMORA_TEST_PROBES set (the Windows suites under Wine), the two programs are the .exe
+files in that folder instead: launch_probe.exe, and setup_probe.exe with its exit code and
+pause appended as a last line "velmora-setup EXIT_CODE SECONDS", which it reads from itself.
 """
 
 import argparse
 import hashlib
 import json
+import os
 import zipfile
 from pathlib import Path
 
@@ -28,6 +33,21 @@ echo "setup ran" >>"$VELMORA_TEST_SETUP_LOG"
 sleep {sleep}
 exit {exit_code}
 """
+
+
+def launch_probe():
+    probes = os.environ.get("VELMORA_TEST_PROBES")
+    if probes:
+        return (Path(probes) / "launch_probe.exe").read_bytes()
+    return LAUNCH_PROBE.encode()
+
+
+def setup_probe(exit_code, sleep):
+    probes = os.environ.get("VELMORA_TEST_PROBES")
+    if probes:
+        program = (Path(probes) / "setup_probe.exe").read_bytes()
+        return program + b"\nvelmora-setup %d %g\n" % (exit_code, sleep)
+    return SETUP_PROBE.format(sleep=sleep, exit_code=exit_code).encode()
 
 
 def main():
@@ -55,10 +75,10 @@ def main():
                 path, _, text = entry.partition("=")
                 archive.writestr(path, text)
             if args.program:
-                archive.writestr(args.program, LAUNCH_PROBE)
+                archive.writestr(args.program, launch_probe())
     else:
         name = args.file_name or f"{args.folder}-setup-{args.version}.exe"
-        (folder / name).write_text(SETUP_PROBE.format(sleep=args.sleep, exit_code=args.exit_code))
+        (folder / name).write_bytes(setup_probe(args.exit_code, args.sleep))
 
     package = (folder / name).read_bytes()
     asset = {

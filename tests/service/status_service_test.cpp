@@ -4,6 +4,7 @@
 
 #include "core/catalog.h"
 #include "core/state_store.h"
+#include "core/utf.h"
 #include "src/lib/commands.h"
 #include "src/lib/setup.h"
 #include "tests/net/local_bucket.h"
@@ -22,6 +23,11 @@ public:
 };
 
 const std::string kHash(64, 'a');
+
+// A path as it appears in an answer: a JSON string (backslashes of Windows paths escaped).
+std::string json_string(const std::filesystem::path& path) {
+    return nlohmann::json(path_to_utf8(path)).dump();
+}
 
 std::string manifest(std::string_view folder, std::string_view version, std::string_view file,
                      std::string_view extra = "") {
@@ -85,8 +91,8 @@ TEST_F(StatusService, OverviewAnswersFromTheMachineWithoutAskingTheBucket) {
                R"(","availability":"unknown","message":null,"latest":null,"installed":null,)"
                R"("updateAvailable":false})";
     };
-    EXPECT_EQ(answer, R"({"launcherVersion":"0.1.0","dataFolder":")" + data_folder.string() +
-                          R"(","products":[)" + unknown("tavelle-engine") + "," +
+    EXPECT_EQ(answer, R"({"launcherVersion":"0.1.0","dataFolder":)" + json_string(data_folder) +
+                          R"(,"products":[)" + unknown("tavelle-engine") + "," +
                           unknown("tavelle-zerith") + "," + unknown("gaming-hub") + "]}");
     EXPECT_TRUE(bucket.requests().empty());
 }
@@ -137,8 +143,8 @@ TEST_F(StatusService, AManagedCopyInsideTheAppsFolderIsInstalled) {
     auto root = install_engine("1.9.0", data_folder / "apps" / "tavelle-engine" / "1.9.0");
     bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "1.10.0", "E.zip"));
     auto app = start();
-    auto installed = R"("installed":{"version":"1.9.0","location":")" + root.string() +
-                     R"(","managed":true,"canLaunch":true})";
+    auto installed = R"("installed":{"version":"1.9.0","location":)" + json_string(root) +
+                     R"(,"managed":true,"canLaunch":true})";
     EXPECT_EQ(refresh(app, "tavelle-engine"),
               R"({"id":"tavelle-engine","availability":"available","message":null,)"
               R"("latest":{"version":"1.10.0","sizeBytes":17179869184,"releasedAt":null,)"

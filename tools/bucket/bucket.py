@@ -12,6 +12,8 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
 
   {"op": "fault", "path": "/pc-module/latest.json", "rule": {...}}   set the rule of a path
   {"op": "clear"}                                                    drop every rule and the log
+  {"op": "reset"}                  clear, and remove every served file (a fresh bucket per test)
+  {"op": "publish", "args": [...]}   run the --publisher program with the root and these args
   {"op": "requests"}                                                 the requests seen so far
   {"op": "put", "path": "/pc-module/Hub.zip", "base64": "..."}       serve these bytes at a path
 
@@ -58,8 +60,9 @@ DEFAULT_PIECE = 256 * 1024
 class Bucket:
     """What every connection shares: the served folder, the fault rules and the request log."""
 
-    def __init__(self, root, host, untrusted_host):
+    def __init__(self, root, host, untrusted_host, publisher=None):
         self.root = os.path.realpath(root)
+        self.publisher = publisher
         self.host = host
         self.untrusted_host = untrusted_host
         self.lock = threading.Lock()
@@ -76,15 +79,33 @@ class Bucket:
             if op == "fault":
                 self.rules[message["path"]] = dict(message.get("rule") or {})
                 return '"ok"'
-            if op == "clear":
+            if op in ("clear", "reset"):
                 self.rules.clear()
                 self.requests.clear()
+                if op == "reset":
+                    self.remove_served_files()
                 return '"ok"'
             if op == "requests":
                 return json.dumps(self.requests)
         if op == "put":
             return self.put(message["path"], base64.b64decode(message.get("base64", "")))
+        if op == "publish" and self.publisher:
+            return self.publish([str(arg) for arg in message.get("args", [])])
         return json.dumps({"error": "unknown op %r" % op})
+
+    def remove_served_files(self):
+        for entry in os.scandir(self.root):
+            if entry.is_dir(follow_symlinks=False):
+                shutil.rmtree(entry.path)
+            else:
+                os.remove(entry.path)
+
+    def publish(self, args):
+        """Runs the publisher given at start (a test's release maker) on the served folder."""
+        done = subprocess.run([*self.publisher, self.root, *args], capture_output=True, text=True)
+        if done.returncode != 0:
+            return json.dumps({"error": "publisher failed: " + done.stderr[-2000:]})
+        return '"ok"'
 
     def put(self, path, data):
         clean = posixpath.normpath("/" + path.lstrip("/"))
@@ -356,6 +377,8 @@ def main():
     parser.add_argument("--host", default="releases.velmora.example", help="bucket host name")
     parser.add_argument("--untrusted-host", default="untrusted.velmora.example")
     parser.add_argument("--port", type=int, default=0, help="loopback port (default: any free)")
+    parser.add_argument("--publisher", nargs="+",
+                        help="program the publish op runs (tests that cannot reach the root)")
     parser.add_argument("--forever", action="store_true",
                         help="keep running when standard input closes or the parent goes")
     parser.add_argument("--run", nargs=argparse.REMAINDER,
@@ -366,7 +389,7 @@ def main():
     state = args.state or tempfile.mkdtemp(prefix="velmora-bucket-")
     prepare_certificates(state, args.host.lower(), args.untrusted_host.lower())
 
-    bucket = Bucket(args.root, args.host.lower(), args.untrusted_host.lower())
+    bucket = Bucket(args.root, args.host.lower(), args.untrusted_host.lower(), args.publisher)
     trusted = tls_context(state, "bucket")
     untrusted = tls_context(state, "untrusted")
 
