@@ -10,6 +10,7 @@
 #include "src/host/window_host.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <glib-unix.h>
@@ -60,6 +61,26 @@ constexpr const char* kBridgeScript = R"JS((() => {
   };
   Object.defineProperty(window, "__velmoraHost", { value: Object.freeze(host), enumerable: true });
 })();)JS";
+
+GdkRGBA rgba_from(std::uint32_t colour) {
+    return GdkRGBA{((colour >> 16) & 0xff) / 255.0, ((colour >> 8) & 0xff) / 255.0,
+                   (colour & 0xff) / 255.0, 1.0};
+}
+
+// The toplevel shows its theme's colour (a grey in the dark theme) wherever the web view has not
+// drawn yet, which is the whole window until the web process delivers its first frame: paint it
+// in the page's background instead.
+void paint_window_background(GtkWidget* window, std::uint32_t colour) {
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%06x; }",
+                  static_cast<unsigned>(colour & 0xffffff));
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
 
 template <typename T>
 struct GFree {
@@ -213,6 +234,7 @@ bool GtkHost::create_main_window() {
     gtk_window_set_default_size(GTK_WINDOW(m_window), m_config.width, m_config.height);
     gtk_widget_set_size_request(m_window, m_config.min_width, m_config.min_height);
     gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    paint_window_background(m_window, m_config.background);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* host = static_cast<GtkHost*>(self);
                          host->m_window = nullptr;
@@ -270,7 +292,8 @@ WebKitWebView* GtkHost::create_view() {
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-    GdkRGBA background{0.078, 0.086, 0.110, 1.0};
+    // Shown until the page paints, and wherever the page leaves the canvas bare.
+    GdkRGBA background = rgba_from(m_config.background);
     webkit_web_view_set_background_color(view, &background);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "context-menu",

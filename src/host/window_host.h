@@ -9,6 +9,7 @@
 #include "src/host/app_handle.h"
 #include "src/host/bridge.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -24,6 +25,9 @@ struct WindowConfig {
     int height = 0;
     int min_width = 0;
     int min_height = 0;
+    // The page's own background colour (0xRRGGBB). The window and the web view show it from
+    // their first frame, so nothing of another colour flashes before the page paints.
+    std::uint32_t background = 0x000000;
 };
 
 inline constexpr WindowConfig kMainWindow{
@@ -34,6 +38,7 @@ inline constexpr WindowConfig kMainWindow{
     .height = 760,
     .min_width = 960,
     .min_height = 620,
+    .background = 0x000000, // the page's --bg (ui/src/styles/app.css)
 };
 
 // What the service gives the host.
