@@ -2,9 +2,9 @@
 """Window tests: the real launcher under Xvfb, driven from outside through WebDriver.
 
 Run inside a private session bus and X server (scripts/lanes/60-window.sh does this):
-    window_test.py LAUNCHER OUTPUT_FOLDER
+    window_test.py LAUNCHER OUTPUT_FOLDER FRAME_PROBE
 Saves a screenshot per run in OUTPUT_FOLDER, prints the start-up figures, and ends with
-"N passed, N failed".
+"N passed, N failed". FRAME_PROBE (tools/frame_probe) watches the window's first frames.
 """
 import base64
 import json
@@ -21,6 +21,8 @@ import urllib.request
 
 LAUNCHER = os.path.abspath(sys.argv[1])
 OUTPUT = os.path.abspath(sys.argv[2])
+FRAME_PROBE = os.path.abspath(sys.argv[3])
+PAGE_BACKGROUND = "#000000"  # the page's --bg
 TITLE = "Velmora Launcher"
 BUCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "bucket",
                       "bucket.py")
@@ -202,7 +204,13 @@ def test_library_shows_what_the_bucket_publishes(driver, data_home):
       const cards = [...document.querySelectorAll('.card')];
       const pills = cards.map(c => [c.dataset.product, c.querySelector('.pill')?.textContent]);
       return cards.length === 3 && pills.every(([, p]) => p && p !== 'Checking') && pills;""")
-    time.sleep(0.5)  # let the artwork settle for the picture
+    # The picture waits for the artwork, the fonts and the page's entrance, not for the clock.
+    driver.wait_for("""
+      const finite = document.getAnimations().filter(
+        a => a.effect?.getComputedTiming().iterations !== Infinity);
+      return document.fonts.status === 'loaded'
+        && [...document.images].every(i => i.complete && i.naturalWidth > 0)
+        && finite.every(a => a.playState === 'finished');""")
     driver.screenshot(os.path.join(OUTPUT, "library.png"))
     FIGURES["start to first answered overview (ms, WebDriver session included)"] = round(
         first_overview * 1000)
@@ -238,22 +246,23 @@ def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
 
 def test_inline_script_and_navigation_are_refused(driver, data_home):
     driver.wait_for("return document.readyState === 'complete'")
+    # The refusal of the inline script is reported by an event: wait for it, not for a timer.
     script = """
       const done = arguments[arguments.length - 1];
-      let violation = null;
-      document.addEventListener('securitypolicyviolation', e => { violation = e.violatedDirective; });
+      document.addEventListener('securitypolicyviolation',
+        e => done([window.__inlineRan === true, e.violatedDirective]), { once: true });
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true;';
       document.body.appendChild(s);
-      const frame = document.createElement('iframe');
-      frame.src = 'about:blank#x';
-      window.location.href = 'https://example.invalid/';
-      setTimeout(() => done([window.__inlineRan === true, violation, location.href]), 500);
     """
-    ran, violation, href = driver.run_async(script)
+    ran, violation = driver.run_async(script)
     assert not ran, "the inline script ran"
-    assert violation and violation.startswith("script-src"), violation
-    assert href.startswith("app://localhost/"), href
+    assert violation.startswith("script-src"), violation
+    # A refused navigation leaves no trace in the page; the marker survives only if the page does.
+    driver.run("window.__stayed = true; window.location.href = 'https://example.invalid/';")
+    driver.wait_for("return document.readyState === 'complete'")
+    stayed, href = driver.run("return [window.__stayed === true, location.href]")
+    assert stayed and href.startswith("app://localhost/"), (stayed, href)
 
 
 def test_second_start_exits_zero_and_presents_the_window(driver, data_home):
@@ -289,6 +298,28 @@ def test_no_data_folder_means_no_window():
     assert visible_windows() == []
 
 
+def test_window_shows_the_page_background_from_its_first_frame():
+    home = tempfile.mkdtemp(prefix="velmora-frames-")
+    try:
+        env = launcher_env(os.path.join(home, "data"))
+        env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
+        result = subprocess.run([FRAME_PROBE, "--seconds", "8", "--", LAUNCHER], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                timeout=60)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    assert result.returncode == 0, result.stderr
+    frames = json.loads(result.stdout)
+    FIGURES["start to window mapped, first frame, library painted (ms, frame probe)"] = "/".join(
+        str(frames[key]) for key in ("mapped_ms", "first_frame_ms", "settled_ms"))
+    assert not frames["exited_early"], frames
+    # Before the page paints, the window may show only the page's own background: no theme grey,
+    # no white; and the page does paint.
+    assert frames["first_frame"] == PAGE_BACKGROUND, frames
+    assert frames["flat_colours"] == [PAGE_BACKGROUND], frames
+    assert frames["content_ms"] is not None, frames
+
+
 def main():
     os.makedirs(OUTPUT, exist_ok=True)
     passed = failed = 0
@@ -305,6 +336,8 @@ def main():
             failed += 1
 
     record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
+    record("window_shows_the_page_background_from_its_first_frame",
+           test_window_shows_the_page_background_from_its_first_frame)
     work = tempfile.mkdtemp(prefix="velmora-window-")
     data_home = os.path.join(work, "data")
     driver = bucket = None
