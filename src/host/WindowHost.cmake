@@ -10,15 +10,20 @@
 option(VELMORA_AUTOMATION "Let WebDriver drive the window (test builds only)" ${VELMORA_BUILD_TESTS})
 option(VELMORA_WEBVIEW2 "Build the WebView2 window host (needs the WebView2 SDK)" OFF)
 
-set(velmora_host_dir "${CMAKE_CURRENT_SOURCE_DIR}/host")
-
-# velmora_embed_page(target): builds the page (ui/ when it exists, else the stand-in page),
-# compresses every file with Brotli and compiles the table into `target`.
+# velmora_embed_page(target [folder]): builds the page (ui/ when it exists, else the stand-in
+# page), compresses every file with Brotli and compiles the table into `target`. A folder given
+# as second argument is embedded as it is instead (the start-up benchmark's floor page).
 function(velmora_embed_page target)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     find_program(VELMORA_BROTLI brotli REQUIRED)
     set(ui_dir "${PROJECT_SOURCE_DIR}/ui")
-    if(EXISTS "${ui_dir}/package.json")
+    # Spelled out: the function is also called from other folders, which do not see this one's
+    # variables.
+    set(host_dir "${PROJECT_SOURCE_DIR}/src/host")
+    if(ARGC GREATER 1)
+        set(page_dir "${ARGV1}")
+        file(GLOB page_inputs CONFIGURE_DEPENDS "${page_dir}/*")
+    elseif(EXISTS "${ui_dir}/package.json")
         # Vite straight from the page's packages (scripts/setup installs them), writing into
         # this build folder so that several build folders never race on ui/dist.
         set(vite "${ui_dir}/node_modules/.bin/vite")
@@ -41,18 +46,18 @@ function(velmora_embed_page target)
             VERBATIM)
         set(page_inputs "${page_stamp}")
     else()
-        set(page_dir "${velmora_host_dir}/placeholder")
+        set(page_dir "${host_dir}/placeholder")
         file(GLOB page_inputs CONFIGURE_DEPENDS "${page_dir}/*")
     endif()
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/embedded_assets_data.cpp")
     add_custom_command(
         OUTPUT "${generated}"
-        COMMAND Python3::Interpreter "${velmora_host_dir}/embed_assets.py" "${page_dir}"
+        COMMAND Python3::Interpreter "${host_dir}/embed_assets.py" "${page_dir}"
                 "${generated}" "${VELMORA_BROTLI}"
-        DEPENDS ${page_inputs} "${velmora_host_dir}/embed_assets.py"
+        DEPENDS ${page_inputs} "${host_dir}/embed_assets.py"
         COMMENT "Compressing the page's files"
         VERBATIM)
-    target_sources(${target} PRIVATE "${generated}" "${velmora_host_dir}/embedded_assets.cpp")
+    target_sources(${target} PRIVATE "${generated}" "${host_dir}/embedded_assets.cpp")
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VELMORA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
     target_link_libraries(${target} PRIVATE PkgConfig::VELMORA_BROTLIDEC)

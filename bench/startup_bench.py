@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Start-up as a user sees it: the release launcher beside the floor (the same window host showing
+a one-line page on the same background), each started N times in turns under the current X
+display, watched by frame_probe. Prints the median and spread of each moment, in milliseconds
+from the launch, and the launcher-to-floor ratio of the medians.
+
+  startup_bench.py BUILD_FOLDER [--runs N] [--seconds S]
+
+Run under Xvfb and a private session bus (bench/run startup does both). Each launch gets fresh
+data and cache folders and no network (the release host does not resolve), like a new user's
+first start. The first launch of each program warms the disk cache and is not counted."""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+MOMENTS = [
+    ("mapped_ms", "window mapped"),
+    ("first_frame_ms", "first frame that is not the desktop"),
+    ("content_ms", "first frame with content"),
+    ("settled_ms", "library painted (settled picture)"),
+]
+
+
+def launch(probe, program, seconds):
+    home = tempfile.mkdtemp(prefix="velmora-startup-")
+    env = dict(os.environ)
+    for name in ("LOCALAPPDATA", "HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY"):
+        env.pop(name, None)
+    env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+                "XDG_CACHE_HOME": os.path.join(home, "cache"), "NO_AT_BRIDGE": "1"})
+    try:
+        result = subprocess.run([probe, "--seconds", str(seconds), "--", program], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                check=True)
+        return json.loads(result.stdout)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def spread(values):
+    if not values:
+        return "-", None
+    median = statistics.median(values)
+    return f"{median:.0f} ({min(values):.0f}-{max(values):.0f})", median
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--seconds", type=float, default=6.0)
+    args = parser.parse_args()
+    probe = os.path.join(args.build, "tools", "frame_probe", "frame_probe")
+    programs = {"launcher": os.path.join(args.build, "src", "velmora-launcher"),
+                "floor": os.path.join(args.build, "bench", "bench_startup_floor")}
+    results = {name: [] for name in programs}
+    for name, program in programs.items():
+        launch(probe, program, args.seconds)  # warm-up, not counted
+    for run in range(args.runs):
+        for name, program in programs.items():
+            result = launch(probe, program, args.seconds)
+            results[name].append(result)
+            print(f"run {run + 1} {name}: " + ", ".join(
+                f"{key} {result[key]}" for key, _ in MOMENTS))
+
+    print(f"start-up, {args.runs} launches each under Xvfb, median (min-max) ms from launch")
+    print(f"{'moment':<38}{'launcher':>18}{'floor':>18}{'ratio':>8}")
+    for key, label in MOMENTS:
+        cells, medians = [], []
+        for name in programs:
+            text, median = spread([r[key] for r in results[name] if r[key] is not None])
+            missing = sum(r[key] is None for r in results[name])
+            cells.append(text + (f" [{missing} never]" if missing else ""))
+            medians.append(median)
+        ratio = f"{medians[0] / medians[1]:.2f}" if None not in medians and medians[1] else "-"
+        print(f"{label:<38}{cells[0]:>18}{cells[1]:>18}{ratio:>8}")
+    for name in programs:
+        colours = sorted({c for r in results[name] for c in r["flat_colours"]})
+        firsts = sorted({str(r["first_frame"]) for r in results[name]})
+        print(f"{name}: first frames {', '.join(firsts)}; flat frames seen "
+              f"{', '.join(colours) or 'none'}")
+
+
+if __name__ == "__main__":
+    main()
