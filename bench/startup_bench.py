@@ -4,11 +4,16 @@ a one-line page on the same background), each started N times in turns under the
 display, watched by frame_probe. Prints the median and spread of each moment, in milliseconds
 from the launch, and the launcher-to-floor ratio of the medians.
 
-  startup_bench.py BUILD_FOLDER [--runs N] [--seconds S]
+  startup_bench.py BUILD_FOLDER [--runs N] [--seconds S] [--cold]
 
-Run under Xvfb and a private session bus (bench/run startup does both). Each launch gets fresh
-data and cache folders and no network (the release host does not resolve), like a new user's
-first start. The first launch of each program warms the disk cache and is not counted."""
+Run under Xvfb and a private session bus (bench/run startup does both). Each launch gets a fresh
+data folder and no network (the release host does not resolve). Each program keeps its own cache
+folder from launch to launch, as a returning user's does (the shader cache of software GL is most
+of the difference); --cold gives every launch a fresh one, like a new user's very first start.
+The first launch of each program warms the disk and the cache and is not counted.
+
+Besides the wall clock, which on a shared machine says as much about the neighbours as about the
+program, it prints the processor time the program's processes had used by the settled picture."""
 
 import argparse
 import json
@@ -24,16 +29,17 @@ MOMENTS = [
     ("first_frame_ms", "first frame that is not the desktop"),
     ("content_ms", "first frame with content"),
     ("settled_ms", "library painted (settled picture)"),
+    ("settled_cpu_ms", "processor time to the settled picture"),
 ]
 
 
-def launch(probe, program, seconds):
+def launch(probe, program, seconds, cache):
     home = tempfile.mkdtemp(prefix="velmora-startup-")
     env = dict(os.environ)
     for name in ("LOCALAPPDATA", "HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY"):
         env.pop(name, None)
     env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-                "XDG_CACHE_HOME": os.path.join(home, "cache"), "NO_AT_BRIDGE": "1"})
+                "XDG_CACHE_HOME": cache or os.path.join(home, "cache"), "NO_AT_BRIDGE": "1"})
     try:
         result = subprocess.run([probe, "--seconds", str(seconds), "--", program], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -54,22 +60,28 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--seconds", type=float, default=6.0)
+    parser.add_argument("--seconds", type=float, default=60.0)  # the most one launch may take
+    parser.add_argument("--cold", action="store_true")
     args = parser.parse_args()
     probe = os.path.join(args.build, "tools", "frame_probe", "frame_probe")
     programs = {"launcher": os.path.join(args.build, "src", "velmora-launcher"),
                 "floor": os.path.join(args.build, "bench", "bench_startup_floor")}
     results = {name: [] for name in programs}
+    caches = tempfile.mkdtemp(prefix="velmora-startup-caches-")
+    cache_of = {name: None if args.cold else os.path.join(caches, name) for name in programs}
     for name, program in programs.items():
-        launch(probe, program, args.seconds)  # warm-up, not counted
+        launch(probe, program, args.seconds, cache_of[name])  # warm-up, not counted
     for run in range(args.runs):
         for name, program in programs.items():
-            result = launch(probe, program, args.seconds)
+            result = launch(probe, program, args.seconds, cache_of[name])
             results[name].append(result)
             print(f"run {run + 1} {name}: " + ", ".join(
                 f"{key} {result[key]}" for key, _ in MOMENTS))
 
-    print(f"start-up, {args.runs} launches each under Xvfb, median (min-max) ms from launch")
+    shutil.rmtree(caches, ignore_errors=True)
+    kind = "fresh caches" if args.cold else "caches kept between launches"
+    print(f"start-up, {args.runs} launches each under Xvfb, {kind}, median (min-max) ms from "
+          f"launch; load average {os.getloadavg()[0]:.1f}")
     print(f"{'moment':<38}{'launcher':>18}{'floor':>18}{'ratio':>8}")
     for key, label in MOMENTS:
         cells, medians = [], []

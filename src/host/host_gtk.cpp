@@ -213,15 +213,17 @@ void GtkHost::present_or_create_window() {
     if (!create_main_window()) {
         return;
     }
+    // Loading starts the web process, whose start-up is most of the time before the first
+    // paint; the setup step runs while it starts. The page's first call still finds the shared
+    // state: calls arrive through this thread's loop, which runs only after the setup step. A
+    // failed setup destroys the window before it was ever shown, and its web process with it.
+    std::string address = std::string(kPageOrigin) + "/" + std::string(m_config.page);
+    webkit_web_view_load_uri(m_view, address.c_str());
     auto setup = m_services.setup(*this);
     if (!setup) {
         fail_start(HostFailureKind::setup, setup.error());
         return;
     }
-    // The page loads only once the shared state exists, so its first call finds it; a failed
-    // setup thus starts no web process either.
-    std::string address = std::string(kPageOrigin) + "/" + std::string(m_config.page);
-    webkit_web_view_load_uri(m_view, address.c_str());
     gtk_widget_show_all(m_window);
     gtk_window_present(GTK_WINDOW(m_window));
 }

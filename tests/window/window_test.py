@@ -303,15 +303,15 @@ def test_window_shows_the_page_background_from_its_first_frame():
     try:
         env = launcher_env(os.path.join(home, "data"))
         env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
-        result = subprocess.run([FRAME_PROBE, "--seconds", "8", "--", LAUNCHER], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                timeout=60)
+        result = subprocess.run([FRAME_PROBE, "--until", "content", "--seconds", "90", "--",
+                                 LAUNCHER], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=120)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     assert result.returncode == 0, result.stderr
     frames = json.loads(result.stdout)
-    FIGURES["start to window mapped, first frame, library painted (ms, frame probe)"] = "/".join(
-        str(frames[key]) for key in ("mapped_ms", "first_frame_ms", "settled_ms"))
+    FIGURES["start to window mapped / first frame / first content (ms, frame probe)"] = "/".join(
+        str(frames[key]) for key in ("mapped_ms", "first_frame_ms", "content_ms"))
     assert not frames["exited_early"], frames
     # Before the page paints, the window may show only the page's own background: no theme grey,
     # no white; and the page does paint.

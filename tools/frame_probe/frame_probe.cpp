@@ -3,10 +3,14 @@
 // the first frame with content appeared and when the window first showed its settled picture,
 // with the processor time the program's processes had used by the last two.
 //
-//   frame_probe [--seconds S] [--interval-ms M] [--frames FOLDER] -- PROGRAM [ARGUMENTS...]
+//   frame_probe [--seconds S] [--quiet-seconds Q] [--until content|settled] [--interval-ms M]
+//               [--frames FOLDER] -- PROGRAM [ARGUMENTS...]
 //
 // Prints one JSON object on standard output; figures never reached are null. The program is
-// stopped with SIGTERM after S seconds (default 5); its settled picture is the last frame seen.
+// stopped with SIGTERM at the first frame with content (--until content), or once its picture
+// has not changed for Q seconds (default 3) after content appeared (--until settled, the
+// default), and after S seconds (default 60) in any case. Its settled picture is the last frame
+// seen.
 // Every distinct frame is written to FOLDER as a PPM file when asked. The desktop is painted a
 // plain blue first, so that a black window is told apart from the desktop behind it.
 
@@ -45,8 +49,12 @@ constexpr int kSettledTolerance = 12;
 // may well be black like the page.
 constexpr std::uint32_t kDesktopColour = 0x2050a0;
 
+enum class StopAt { content, settled };
+
 struct Options {
-    double seconds = 5.0;
+    double seconds = 60.0;
+    double quiet_seconds = 3.0;
+    StopAt stop_at = StopAt::settled;
     int interval_ms = 10;
     std::optional<std::filesystem::path> frames;
     std::vector<char*> command;
@@ -70,6 +78,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const char* value = argv[++i];
         if (name == "--seconds") {
             options.seconds = std::atof(value);
+        } else if (name == "--quiet-seconds") {
+            options.quiet_seconds = std::atof(value);
+        } else if (name == "--until" && std::strcmp(value, "content") == 0) {
+            options.stop_at = StopAt::content;
+        } else if (name == "--until" && std::strcmp(value, "settled") == 0) {
+            options.stop_at = StopAt::settled;
         } else if (name == "--interval-ms") {
             options.interval_ms = std::atoi(value);
         } else if (name == "--frames") {
@@ -229,6 +243,10 @@ int run(const Options& options) {
     Frame last;
     std::vector<Seen> seen;
     bool exited_early = false;
+    bool content_seen = false;
+    // The picture the quiet time is measured against, and since when it has held.
+    BlockPicture quiet_picture;
+    double quiet_since_ms = 0;
     while (elapsed_ms() < options.seconds * 1000) {
         if (!window) {
             if (auto mapped = screen->take_mapped_window()) {
@@ -253,7 +271,18 @@ int run(const Options& options) {
                     write_ppm(*options.frames / name, *frame);
                 }
                 last = std::move(*frame);
+                const Seen& newest = seen.back();
+                content_seen = content_seen || newest.kind.kind == FrameKind::content;
+                if (matching_share(newest.picture, quiet_picture, kSettledTolerance) <
+                    kSettledShare) {
+                    quiet_picture = newest.picture;
+                    quiet_since_ms = newest.at_ms;
+                }
             }
+        }
+        if (content_seen && (options.stop_at == StopAt::content ||
+                             elapsed_ms() - quiet_since_ms >= options.quiet_seconds * 1000)) {
+            break;
         }
         if (waitpid(child, nullptr, WNOHANG) == child) {
             exited_early = true;
@@ -274,8 +303,9 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     auto options = velmora::probe::parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: frame_probe [--seconds S] [--interval-ms M] [--frames FOLDER] "
-                             "-- PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(stderr, "usage: frame_probe [--seconds S] [--quiet-seconds Q] "
+                             "[--until content|settled] [--interval-ms M] [--frames FOLDER] -- "
+                             "PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     return velmora::probe::run(*options);
