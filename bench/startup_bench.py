@@ -82,7 +82,7 @@ def main():
     kind = "fresh caches" if args.cold else "caches kept between launches"
     print(f"start-up, {args.runs} launches each under Xvfb, {kind}, median (min-max) ms from "
           f"launch; load average {os.getloadavg()[0]:.1f}")
-    print(f"{'moment':<38}{'launcher':>18}{'floor':>18}{'ratio':>8}")
+    print(f"{'moment':<38}{'launcher':>22}{'floor':>22}{'ratio':>8}")
     for key, label in MOMENTS:
         cells, medians = [], []
         for name in programs:
@@ -91,7 +91,7 @@ def main():
             cells.append(text + (f" [{missing} never]" if missing else ""))
             medians.append(median)
         ratio = f"{medians[0] / medians[1]:.2f}" if None not in medians and medians[1] else "-"
-        print(f"{label:<38}{cells[0]:>18}{cells[1]:>18}{ratio:>8}")
+        print(f"{label:<38}{cells[0]:>22}{cells[1]:>22}{ratio:>8}")
     for name in programs:
         colours = sorted({c for r in results[name] for c in r["flat_colours"]})
         firsts = sorted({str(r["first_frame"]) for r in results[name]})
