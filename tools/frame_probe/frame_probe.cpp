@@ -15,6 +15,7 @@
 // plain blue first, so that a black window is told apart from the desktop behind it.
 
 #include "tools/frame_probe/frame_analysis.h"
+#include "tools/frame_probe/frame_watch.h"
 #include "tools/frame_probe/process_tree.h"
 #include "tools/frame_probe/screen_capture.h"
 
@@ -25,7 +26,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -40,11 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame counts as the settled picture when this share of its blocks is within the tolerance
-// of the last frame: text, cards and images in place, a pulsing dot or a changed label aside.
-constexpr double kSettledShare = 0.98;
-constexpr int kSettledTolerance = 12;
-
 // The desktop behind the window: a blue no page of ours uses, where an X server's own desktop
 // may well be black like the page.
 constexpr std::uint32_t kDesktopColour = 0x2050a0;
@@ -58,13 +53,6 @@ struct Options {
     int interval_ms = 10;
     std::optional<std::filesystem::path> frames;
     std::vector<char*> command;
-};
-
-struct Seen {
-    double at_ms = 0;
-    double processor_ms = 0; // used by the program's processes until then
-    FrameClass kind;
-    BlockPicture picture;
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -135,6 +123,13 @@ void write_ppm(const std::filesystem::path& path, const Frame& frame) {
     std::fclose(out);
 }
 
+void write_frame(const std::filesystem::path& folder, std::size_t number, double at_ms,
+                 const Frame& frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04zu-%05.0f.ppm", number, at_ms);
+    write_ppm(folder / name, frame);
+}
+
 std::string colour_text(std::uint32_t colour) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06x", colour & 0xffffff);
@@ -165,49 +160,33 @@ void stop(pid_t child) {
     waitpid(child, nullptr, 0);
 }
 
-void report(std::optional<double> mapped_ms, const std::vector<Seen>& seen, bool exited_early) {
-    std::optional<double> first_ms;
+std::string moment_text(const std::optional<Moment>& moment, bool processor) {
+    if (!moment) {
+        return "null";
+    }
+    return figure(processor ? moment->processor_ms : moment->at_ms);
+}
+
+void report(std::optional<double> mapped_ms, const WatchSummary& summary, bool exited_early) {
     std::string first = "null";
-    std::optional<double> content_ms;
-    std::optional<double> settled_ms;
-    std::optional<double> content_processor_ms;
-    std::optional<double> settled_processor_ms;
-    std::set<std::uint32_t> flat_colours;
-    for (const Seen& frame : seen) {
-        if (frame.kind.kind == FrameKind::flat) {
-            flat_colours.insert(frame.kind.colour);
-        }
-        if (!first_ms && frame.kind.kind != FrameKind::desktop) {
-            first_ms = frame.at_ms;
-            first = frame.kind.kind == FrameKind::flat
-                        ? "\"" + colour_text(frame.kind.colour) + "\""
-                        : "\"content\"";
-        }
-        if (frame.kind.kind != FrameKind::content) {
-            continue;
-        }
-        if (!content_ms) {
-            content_ms = frame.at_ms;
-            content_processor_ms = frame.processor_ms;
-        }
-        if (!settled_ms && matching_share(frame.picture, seen.back().picture, kSettledTolerance) >=
-                               kSettledShare) {
-            settled_ms = frame.at_ms;
-            settled_processor_ms = frame.processor_ms;
-        }
+    if (summary.first_frame) {
+        first = summary.first_frame->kind == FrameKind::flat
+                    ? "\"" + colour_text(summary.first_frame->colour) + "\""
+                    : "\"content\"";
     }
     std::string colours;
-    for (std::uint32_t colour : flat_colours) {
+    for (std::uint32_t colour : summary.flat_colours) {
         colours += (colours.empty() ? "\"" : ", \"") + colour_text(colour) + "\"";
     }
-    std::printf("{\"mapped_ms\": %s, \"first_frame_ms\": %s, \"first_frame\": %s, "
-                "\"content_ms\": %s, \"settled_ms\": %s, \"content_cpu_ms\": %s, "
-                "\"settled_cpu_ms\": %s, \"flat_colours\": [%s], \"frames\": %zu, "
-                "\"exited_early\": %s}\n",
-                figure(mapped_ms).c_str(), figure(first_ms).c_str(), first.c_str(),
-                figure(content_ms).c_str(), figure(settled_ms).c_str(),
-                figure(content_processor_ms).c_str(), figure(settled_processor_ms).c_str(),
-                colours.c_str(), seen.size(), exited_early ? "true" : "false");
+    std::printf(
+        "{\"mapped_ms\": %s, \"first_frame_ms\": %s, \"first_frame\": %s, "
+        "\"content_ms\": %s, \"settled_ms\": %s, \"content_cpu_ms\": %s, "
+        "\"settled_cpu_ms\": %s, \"flat_colours\": [%s], \"frames\": %zu, "
+        "\"exited_early\": %s}\n",
+        figure(mapped_ms).c_str(), figure(summary.first_frame_ms).c_str(), first.c_str(),
+        moment_text(summary.content, false).c_str(), moment_text(summary.settled, false).c_str(),
+        moment_text(summary.content, true).c_str(), moment_text(summary.settled, true).c_str(),
+        colours.c_str(), summary.frames, exited_early ? "true" : "false");
 }
 
 int run(const Options& options) {
@@ -239,20 +218,14 @@ int run(const Options& options) {
 
     std::optional<double> mapped_ms;
     std::optional<Rect> window;
-    Frame window_desktop;
-    Frame last;
-    std::vector<Seen> seen;
+    std::optional<FrameWatch> watch;
     bool exited_early = false;
-    bool content_seen = false;
-    // The picture the quiet time is measured against, and since when it has held.
-    BlockPicture quiet_picture;
-    double quiet_since_ms = 0;
     while (elapsed_ms() < options.seconds * 1000) {
         if (!window) {
             if (auto mapped = screen->take_mapped_window()) {
                 mapped_ms = elapsed_ms();
                 window = clamp_to(*mapped, screen->screen());
-                window_desktop = crop(*desktop, *window);
+                watch.emplace(crop(*desktop, *window));
             }
         }
         if (window) {
@@ -262,27 +235,15 @@ int run(const Options& options) {
                 std::fprintf(stderr, "frame_probe: %s\n", frame.error().c_str());
                 break;
             }
-            if (frame->pixels != last.pixels) {
-                seen.push_back({at_ms, tree_processor_ms(child),
-                                classify_frame(*frame, window_desktop), block_picture(*frame)});
-                if (options.frames) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "%04zu-%05.0f.ppm", seen.size(), at_ms);
-                    write_ppm(*options.frames / name, *frame);
-                }
-                last = std::move(*frame);
-                const Seen& newest = seen.back();
-                content_seen = content_seen || newest.kind.kind == FrameKind::content;
-                if (matching_share(newest.picture, quiet_picture, kSettledTolerance) <
-                    kSettledShare) {
-                    quiet_picture = newest.picture;
-                    quiet_since_ms = newest.at_ms;
-                }
+            watch->observe(*frame, {at_ms, tree_processor_ms(child)});
+            if (options.frames && watch->last_was_new()) {
+                write_frame(*options.frames, watch->count(), at_ms, *frame);
             }
-        }
-        if (content_seen && (options.stop_at == StopAt::content ||
-                             elapsed_ms() - quiet_since_ms >= options.quiet_seconds * 1000)) {
-            break;
+            if (watch->content_seen() &&
+                (options.stop_at == StopAt::content ||
+                 watch->quiet_ms(elapsed_ms()) >= options.quiet_seconds * 1000)) {
+                break;
+            }
         }
         if (waitpid(child, nullptr, WNOHANG) == child) {
             exited_early = true;
@@ -293,7 +254,7 @@ int run(const Options& options) {
     if (!exited_early) {
         stop(child);
     }
-    report(mapped_ms, seen, exited_early);
+    report(mapped_ms, watch ? watch->summary() : WatchSummary{}, exited_early);
     return 0;
 }
 
