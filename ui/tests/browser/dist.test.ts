@@ -53,6 +53,19 @@ describe('built page', () => {
     expect(assets.filter((file) => /\.woff2?$/.test(file)).every((file) => /-latin-\d+-normal-/.test(file))).toBe(true);
   });
 
+  it('preloads only font files the style sheet itself loads', () => {
+    // A preload the page never uses is a wasted request before the first paint; one that misses
+    // the style sheet's file makes the browser fetch the font twice.
+    const css = read(`assets/${assets.find((file) => file.endsWith('.css'))}`);
+    const preloads = [...page.matchAll(/<link rel="preload" href="\.\/assets\/([^"]+)" as="font" type="font\/woff2" crossorigin/g)].map((m) => m[1]!);
+    expect(preloads.length).toBeGreaterThan(0);
+    for (const file of preloads) {
+      expect(assets).toContain(file);
+      expect(css).toContain(file);
+    }
+    expect(page.match(/rel="preload"/g)).toHaveLength(preloads.length);
+  });
+
   it('ships the four images at their sizes', () => {
     const size = (prefix: string) => {
       const png = readFileSync(join(dist, 'assets', assets.find((file) => file.startsWith(prefix) && file.endsWith('.png'))!));
