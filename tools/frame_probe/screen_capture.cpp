@@ -79,6 +79,9 @@ std::expected<ScreenCapture, std::string> ScreenCapture::open() {
         visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
         return std::unexpected("the screen is not 24-bit true colour");
     }
+    // A window may go away between its map event and our questions about it; Xlib's default
+    // handler would end the probe for that. A failed request answers false instead.
+    XSetErrorHandler(+[](Display*, XErrorEvent*) -> int { return 0; });
     state->root = RootWindow(state->display, screen);
     XSelectInput(state->display, state->root, SubstructureNotifyMask);
     XSync(state->display, False);
