@@ -1,7 +1,9 @@
 #include "src/net/encoding_indexes.h"
 
+#include "src/net/fixed_code_tables.h"
 #include "src/net/text_decoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -48,18 +50,12 @@ PlatformEncoding single_byte_platform_name(WebEncoding encoding) {
         return {"ISO-8859-7", 28597};
     case WebEncoding::iso_8859_8:
         return {"ISO-8859-8", 28598};
-    case WebEncoding::iso_8859_8_i:
-        return {"ISO-8859-8", 38598};
-    case WebEncoding::iso_8859_10:
-        return {"ISO-8859-10", 28600};
+    case WebEncoding::iso_8859_8_i: // the same characters; only the text direction differs
+        return {"ISO-8859-8", 28598};
     case WebEncoding::iso_8859_13:
         return {"ISO-8859-13", 28603};
-    case WebEncoding::iso_8859_14:
-        return {"ISO-8859-14", 28604};
     case WebEncoding::iso_8859_15:
         return {"ISO-8859-15", 28605};
-    case WebEncoding::iso_8859_16:
-        return {"ISO-8859-16", 28606};
     case WebEncoding::koi8_r:
         return {"KOI8-R", 20866};
     case WebEncoding::koi8_u:
@@ -92,12 +88,26 @@ PlatformEncoding single_byte_platform_name(WebEncoding encoding) {
 }
 
 std::array<char32_t, 128> build_upper_half(WebEncoding encoding) {
+    std::array<char32_t, 128> table{};
+    if (const auto fixed = fixed_code_tables::iso_8859_upper_part(encoding)) {
+        for (std::size_t at = 0; at < 0x20; ++at) // the C1 controls
+            table[at] = static_cast<char32_t>(0x80 + at);
+        std::ranges::copy(*fixed, table.begin() + 0x20);
+        return table;
+    }
     const Index index = build_index(single_byte_platform_name(encoding), 128,
                                     [](std::size_t at) { return bytes({0x80 + at}); });
-    std::array<char32_t, 128> table{};
-    for (std::size_t at = 0; at < table.size(); ++at)
-        table[at] = index[at];
+    std::ranges::copy(index, table.begin());
     return table;
+}
+
+// The standard's Big5 and EUC-KR tables hold no private-use characters, while the Windows code
+// pages map their user-defined rows there; such positions hold no character.
+Index without_private_use(Index index) {
+    for (char32_t& code_point : index)
+        if (code_point >= 0xE000 && code_point <= 0xF8FF)
+            code_point = kNoCodePoint;
+    return index;
 }
 
 // Shift_JIS bytes of a JIS X 0208 position: lead 0x81-0x9F or 0xE0-0xFC, trail 0x40-0x7E or
@@ -134,33 +144,28 @@ const Index& jis0212() {
 }
 
 const Index& gb18030_two_byte() {
-    static const Index index = build_index({"GB18030", 54936}, 126 * 190, [](std::size_t pointer) {
-        const std::size_t trail = pointer % 190;
-        return bytes({pointer / 190 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x41});
-    });
-    return index;
-}
-
-const Index& gb18030_four_byte() {
-    static const Index index = build_index({"GB18030", 54936}, 39420, [](std::size_t pointer) {
-        return bytes({pointer / 12600 + 0x81, pointer / 1260 % 10 + 0x30, pointer / 10 % 126 + 0x81,
-                      pointer % 10 + 0x30});
-    });
+    static const Index index =
+        build_index({"GB18030", 54936, 936}, 126 * 190, [](std::size_t pointer) {
+            const std::size_t trail = pointer % 190;
+            return bytes({pointer / 190 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x41});
+        });
     return index;
 }
 
 const Index& big5() {
-    static const Index index = build_index({"BIG5-HKSCS", 950}, 126 * 157, [](std::size_t pointer) {
-        const std::size_t trail = pointer % 157;
-        return bytes({pointer / 157 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x62});
-    });
+    static const Index index =
+        without_private_use(build_index({"BIG5-HKSCS", 950}, 126 * 157, [](std::size_t pointer) {
+            const std::size_t trail = pointer % 157;
+            return bytes({pointer / 157 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x62});
+        }));
     return index;
 }
 
 const Index& euc_kr() {
-    static const Index index = build_index({"CP949", 949}, 126 * 190, [](std::size_t pointer) {
-        return bytes({pointer / 190 + 0x81, pointer % 190 + 0x41});
-    });
+    static const Index index =
+        without_private_use(build_index({"CP949", 949}, 126 * 190, [](std::size_t pointer) {
+            return bytes({pointer / 190 + 0x81, pointer % 190 + 0x41});
+        }));
     return index;
 }
 

@@ -18,18 +18,17 @@ inline constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
 
 using Index = std::vector<char32_t>;
 
-// Bytes 0x80 to 0xFF of a single-byte encoding (is_single_byte).
+// Bytes 0x80 to 0xFF of a single-byte encoding (is_single_byte); from fixed_code_tables.h for
+// the three that Windows lacks.
 const std::array<char32_t, 128>& single_byte_upper_half(WebEncoding encoding);
 
 // JIS X 0208 with the Windows extensions, 60 rows of 188 (Shift_JIS, EUC-JP, ISO-2022-JP).
 const Index& jis0208();
 // JIS X 0212, 94 rows of 94 (EUC-JP after 0x8F).
 const Index& jis0212();
-// The two-byte part of GBK and gb18030, 126 rows of 190.
+// The two-byte part of GBK and gb18030, 126 rows of 190 (the four-byte part is in
+// fixed_code_tables.h).
 const Index& gb18030_two_byte();
-// The four-byte gb18030 sequences that stand for characters of the Basic Multilingual Plane,
-// 39420 positions; the rest of Unicode follows by arithmetic.
-const Index& gb18030_four_byte();
 // Big5 with the Hong Kong extensions, 126 rows of 157.
 const Index& big5();
 // EUC-KR with the Unified Hangul Code extensions, 126 rows of 190.

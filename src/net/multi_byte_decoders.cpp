@@ -2,6 +2,7 @@
 
 #include "core/utf.h"
 #include "src/net/encoding_indexes.h"
+#include "src/net/fixed_code_tables.h"
 
 #include <cstddef>
 #include <optional>
@@ -40,18 +41,6 @@ char32_t look_up(const Index& index, std::size_t pointer) {
 
 char32_t half_width_katakana(unsigned byte, unsigned first) {
     return static_cast<char32_t>(0xFF61 + byte - first);
-}
-
-// The code point of a four-byte gb18030 sequence: a table for the Basic Multilingual Plane,
-// arithmetic for the planes above it.
-char32_t gb18030_four_byte_code_point(std::size_t pointer) {
-    if ((pointer > 39419 && pointer < 189000) || pointer > 1237575)
-        return kNoCodePoint;
-    if (pointer == 7457)
-        return 0xE7C7;
-    if (pointer >= 189000)
-        return static_cast<char32_t>(0x10000 + pointer - 189000);
-    return look_up(encoding_indexes::gb18030_four_byte(), pointer);
 }
 
 } // namespace
@@ -266,7 +255,7 @@ std::string decode_gb18030(std::string_view bytes) {
         if (third != 0) {
             char32_t code_point = kNoCodePoint;
             if (in_range(byte, 0x30, 0x39))
-                code_point = gb18030_four_byte_code_point(
+                code_point = fixed_code_tables::gb18030_four_byte_code_point(
                     (((first - 0x81) * 10 + second - 0x30) * 126 + third - 0x81) * 10 + byte -
                     0x30);
             first = second = third = 0;

@@ -23,10 +23,11 @@ std::string decode_body_text(std::string_view body, std::optional<std::string_vi
 namespace text_decoding_detail {
 
 // How the platform's converter names one encoding: iconv's name on Linux, the code page on
-// Windows.
+// Windows, and a code page to use instead where that one is not installed (0: none).
 struct PlatformEncoding {
     const char* iconv_name;
     unsigned code_page;
+    unsigned fallback_code_page = 0;
 };
 
 // Decodes each sequence on its own with the platform's converter (text_decoding_posix.cpp,

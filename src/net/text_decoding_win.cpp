@@ -28,10 +28,13 @@ char32_t convert_one(unsigned code_page, const std::string& sequence) {
 std::vector<char32_t> platform_code_points(PlatformEncoding encoding,
                                            std::span<const std::string> sequences) {
     std::vector<char32_t> code_points(sequences.size(), kNone);
-    if (!IsValidCodePage(encoding.code_page))
+    unsigned code_page = encoding.code_page;
+    if (!IsValidCodePage(code_page))
+        code_page = encoding.fallback_code_page;
+    if (code_page == 0 || !IsValidCodePage(code_page))
         return code_points;
     for (std::size_t at = 0; at < sequences.size(); ++at)
-        code_points[at] = convert_one(encoding.code_page, sequences[at]);
+        code_points[at] = convert_one(code_page, sequences[at]);
     return code_points;
 }
 

@@ -203,7 +203,7 @@ TEST(DecodeBodyText, HonoursEveryLabelOfTheWebsEncodingTable) {
         EXPECT_EQ(decode_as(unknown, "a\xE6\x97\xA5\x93"), "a\xE6\x97\xA5\xEF\xBF\xBD") << unknown;
 }
 
-TEST(DecodeBodyText, RecoversFromBrokenMultiByteSequencesAsBrowsersDo) {
+TEST(DecodeBodyText, ReadsMultiByteSequencesAndRecoversFromBrokenOnesAsBrowsersDo) {
     const struct {
         const char* charset;
         std::string body;
@@ -230,12 +230,17 @@ TEST(DecodeBodyText, RecoversFromBrokenMultiByteSequencesAsBrowsersDo) {
         {"gb18030", "\x81\x30\x81 ",
          "\xEF\xBF\xBD"
          "0\xEF\xBF\xBD "},
-        {"gb18030", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},
+        {"gb18030", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"}, // U+10FFFF, the last one
+        // Four-byte sequences below U+10000: U+E7C7 (moved by GB18030-2005), U+00A5, U+FFFF.
+        {"gb18030", "\x81\x35\xF4\x37\x81\x30\x84\x36\x84\x31\xA4\x39",
+         "\xEE\x9F\x87\xC2\xA5\xEF\xBF\xBF"},
         {"gb18030", "\xE3\x32\x9A\x36",
          "\xEF\xBF\xBD"
          "2\xEF\xBF\xBD"},
         {"gb18030", "\xFF\xA1\xA1", "\xEF\xBF\xBD\xE3\x80\x80"},
+        // User-defined rows hold no character, although Windows maps them to private use.
         {"big5", "\x81\x40", "\xEF\xBF\xBD@"},
+        {"euc-kr", "\xC9\xA1", "\xEF\xBF\xBD"},
         {"big5", "\xA4", "\xEF\xBF\xBD"},
         {"euc-kr", "\x81 \xFF", "\xEF\xBF\xBD \xEF\xBF\xBD"},
     };
