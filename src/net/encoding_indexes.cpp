@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -137,6 +138,7 @@ const Index& jis0208() {
 }
 
 const Index& jis0212() {
+    // Windows' EUC-JP code page has no JIS X 0212: there these rare characters read as U+FFFD.
     static const Index index = build_index({"EUC-JP", 20932}, 94 * 94, [](std::size_t pointer) {
         return bytes({0x8F, pointer / 94 + 0xA1, pointer % 94 + 0xA1});
     });
