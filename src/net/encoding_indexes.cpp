@@ -99,6 +99,12 @@ std::array<char32_t, 128> build_upper_half(WebEncoding encoding) {
     const Index index = build_index(single_byte_platform_name(encoding), 128,
                                     [](std::size_t at) { return bytes({0x80 + at}); });
     std::ranges::copy(index, table.begin());
+    // Windows reads a byte 0x80-0x9F that its code page gives no character as the C1 control of
+    // the same value, and browsers follow; glibc refuses such bytes.
+    if (encoding >= WebEncoding::windows_874 && encoding <= WebEncoding::windows_1258)
+        for (std::size_t at = 0; at < 0x20; ++at)
+            if (table[at] == kNoCodePoint)
+                table[at] = static_cast<char32_t>(0x80 + at);
     return table;
 }
 
