@@ -134,15 +134,4 @@ std::optional<WebEncoding> encoding_for_label(std::string_view raw_label) {
     return std::nullopt;
 }
 
-std::string_view encoding_name(WebEncoding encoding) {
-    for (const NamedEncoding& entry : kEncodings)
-        if (entry.encoding == encoding)
-            return entry.name;
-    return {};
-}
-
-bool is_single_byte(WebEncoding encoding) {
-    return encoding >= WebEncoding::ibm866 && encoding <= WebEncoding::x_mac_cyrillic;
-}
-
 } // namespace velmora

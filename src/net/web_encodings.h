@@ -11,6 +11,8 @@
 
 namespace velmora {
 
+// The single-byte encodings run from ibm866 to x_mac_cyrillic, and the Windows code pages
+// among them from windows_874 to windows_1258; code relies on those runs.
 enum class WebEncoding {
     utf8,
     ibm866,
@@ -56,11 +58,5 @@ enum class WebEncoding {
 
 // The encoding a label names; absent for a label no browser knows.
 std::optional<WebEncoding> encoding_for_label(std::string_view label);
-
-// The encoding's canonical name, such as "Shift_JIS".
-std::string_view encoding_name(WebEncoding encoding);
-
-// Whether the encoding maps each byte 0x80 to 0xFF to one character through a table.
-bool is_single_byte(WebEncoding encoding);
 
 } // namespace velmora
