@@ -38,6 +38,36 @@ constexpr const char* unexpected_end_of_hex_escape = "unexpected end of hex esca
 constexpr const char* recursion_limit = "recursion limit exceeded";
 } // namespace says
 
+// The power of ten of the first non-zero digit of a well-formed JSON number without its sign:
+// 1 for "12.5", -3 for "0.00125", 2 for "1000e-1". The exponent saturates, so any number of
+// exponent digits is safe. A number without a non-zero digit counts as very small.
+std::int64_t leading_digit_power(std::string_view number) {
+    constexpr std::int64_t kSaturated = std::int64_t{1} << 48;
+    const std::size_t exponent_at = number.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+        std::string_view digits = number.substr(exponent_at + 1);
+        const bool negative = digits.starts_with('-');
+        if (digits.starts_with('-') || digits.starts_with('+'))
+            digits.remove_prefix(1);
+        for (const char digit : digits)
+            exponent = std::min(exponent * 10 + (digit - '0'), kSaturated);
+        if (negative)
+            exponent = -exponent;
+    }
+    const std::string_view mantissa = number.substr(0, exponent_at);
+    const std::size_t point = mantissa.find('.');
+    const std::string_view integer = mantissa.substr(0, point);
+    if (integer != "0")
+        return static_cast<std::int64_t>(integer.size()) - 1 + exponent;
+    if (point == std::string_view::npos)
+        return -kSaturated;
+    const std::size_t first_non_zero = mantissa.find_first_not_of('0', point + 1);
+    if (first_non_zero == std::string_view::npos)
+        return -kSaturated;
+    return exponent - static_cast<std::int64_t>(first_non_zero - point);
+}
+
 // Carries a failure from deep inside a read back to read_document; it never leaves this module.
 struct ReadFailure {
     ReadError error;
@@ -405,11 +435,10 @@ Reader::Number Reader::read_number() {
             ++m_index;
         floating = true;
     }
-    bool negative_exponent = false;
     if (m_index < m_text.size() && (m_text[m_index] == 'e' || m_text[m_index] == 'E')) {
         ++m_index;
         if (m_index < m_text.size() && (m_text[m_index] == '+' || m_text[m_index] == '-'))
-            negative_exponent = m_text[m_index++] == '-';
+            ++m_index;
         if (m_index == m_text.size())
             fail_here(says::eof_value);
         if (!is_ascii_digit(m_text[m_index++]))
@@ -439,8 +468,9 @@ Reader::Number Reader::read_number() {
     double magnitude = 0;
     const auto parsed = std::from_chars(first, last, magnitude);
     if (parsed.ec == std::errc::result_out_of_range) {
-        // Too small to represent reads as zero; too large is an error.
-        if (!negative_exponent)
+        // Too small to represent reads as zero; too large is an error. The value decides, not
+        // the sign of the exponent: 1000e-1 is large and 0.0001 small.
+        if (leading_digit_power(std::string_view(first, last)) >= 0)
             fail_here(says::number_out_of_range);
         magnitude = 0;
     }

@@ -79,33 +79,83 @@ ZipResult<ZipDirectory> read_zip64_directory(const ZipSource& source, std::uint6
     return directory;
 }
 
+// The classic end record's fields.
+struct EndRecord {
+    std::uint16_t disk = 0;
+    std::uint16_t directory_disk = 0;
+    std::uint16_t entries_on_disk = 0;
+    std::uint16_t entry_count = 0;
+    std::uint32_t directory_size = 0;
+    std::uint32_t directory_offset = 0;
+};
+
+EndRecord parse_end_record(const char* end) {
+    return {u16(end + 4), u16(end + 6), u16(end + 8), u16(end + 10), u32(end + 12), u32(end + 16)};
+}
+
+// A field at its largest value means "see the ZIP64 record": only then must the archive have one.
+bool is_saturated(const EndRecord& end) {
+    constexpr std::uint16_t kZip64Marker16 = 0xFFFF;
+    return end.disk == kZip64Marker16 || end.directory_disk == kZip64Marker16 ||
+           end.entries_on_disk == kZip64Marker16 || end.entry_count == kZip64Marker16 ||
+           end.directory_size == kZip64Marker32 || end.directory_offset == kZip64Marker32;
+}
+
+// Whether a ZIP64 record found without a saturated end record tells the same story as the end
+// record. Writers that force ZIP64 on small archives repeat the values; the comparison is on the
+// low bits, so a writer that truncates large counts into the end record still agrees.
+bool agrees_with(const ZipDirectory& zip64, const EndRecord& end) {
+    return static_cast<std::uint16_t>(zip64.entry_count) == end.entry_count &&
+           static_cast<std::uint32_t>(zip64.size) == end.directory_size &&
+           static_cast<std::uint32_t>(zip64.offset) == end.directory_offset;
+}
+
+ZipResult<ZipDirectory> read_classic_directory(const EndRecord& end, std::uint64_t end_at) {
+    if (end.disk != 0 || end.directory_disk != 0 || end.entries_on_disk != end.entry_count)
+        return zip_unsupported(text::kMultiDisk);
+    ZipDirectory directory{end.directory_offset, end.directory_size, end.entry_count};
+    if (!fits_before(directory.offset, directory.size, end_at))
+        return zip_invalid(text::kBadDirectoryBounds);
+    return directory;
+}
+
+ZipResult<bool> has_zip64_locator(const ZipSource& source, std::uint64_t end_at) {
+    if (end_at < kZip64LocatorSize)
+        return false;
+    char signature[4];
+    auto complete = read_fully(source, end_at - kZip64LocatorSize, signature);
+    if (!complete)
+        return std::unexpected(complete.error());
+    return *complete && u32(signature) == kZip64LocatorSignature;
+}
+
+// The ZIP64 records are followed when the end record defers to them. Otherwise the 20 bytes
+// before the end record are usually the tail of the last central-directory header, and a file
+// name or comment there may hold the locator's signature by chance: the locator then counts only
+// when it leads to a ZIP64 record that agrees with the end record.
 ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
     auto end_at = find_end_record(source);
     if (!end_at)
         return std::unexpected(end_at.error());
-    char end[kEndSize];
-    auto complete = read_fully(source, *end_at, end);
+    char end_bytes[kEndSize];
+    auto complete = read_fully(source, *end_at, end_bytes);
     if (!complete)
         return std::unexpected(complete.error());
+    const EndRecord end = parse_end_record(end_bytes);
 
-    if (*end_at >= kZip64LocatorSize) {
-        char signature[4];
-        complete = read_fully(source, *end_at - kZip64LocatorSize, signature);
-        if (!complete)
-            return std::unexpected(complete.error());
-        if (u32(signature) == kZip64LocatorSignature)
-            return read_zip64_directory(source, *end_at - kZip64LocatorSize);
+    auto locator = has_zip64_locator(source, *end_at);
+    if (!locator)
+        return std::unexpected(locator.error());
+    if (*locator) {
+        auto zip64 = read_zip64_directory(source, *end_at - kZip64LocatorSize);
+        if (is_saturated(end))
+            return zip64;
+        if (zip64 && agrees_with(*zip64, end))
+            return zip64;
+        if (!zip64 && zip64.error().kind == ZipFailureKind::io)
+            return zip64;
     }
-
-    const std::uint16_t disk = u16(end + 4);
-    const std::uint16_t directory_disk = u16(end + 6);
-    const std::uint16_t entries_on_disk = u16(end + 8);
-    ZipDirectory directory{u32(end + 16), u32(end + 12), u16(end + 10)};
-    if (disk != 0 || directory_disk != 0 || entries_on_disk != directory.entry_count)
-        return zip_unsupported(text::kMultiDisk);
-    if (!fits_before(directory.offset, directory.size, *end_at))
-        return zip_invalid(text::kBadDirectoryBounds);
-    return directory;
+    return read_classic_directory(end, *end_at);
 }
 
 // The Info-ZIP Unicode Path field (0x7075): a UTF-8 name that counts only while the CRC-32 it

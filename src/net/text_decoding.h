@@ -2,15 +2,16 @@
 
 // Decoding a response body to UTF-8 text the way browsers do (the WHATWG Encoding Standard):
 // a byte-order mark decides first and is removed; otherwise the charset named in Content-Type;
-// otherwise UTF-8. Malformed sequences become U+FFFD; decoding never fails.
-//
-// Supported: UTF-8, UTF-16LE, UTF-16BE and the single-byte encodings (windows-125x,
-// ISO-8859-x, KOI8-R/U, IBM866, macintosh, x-mac-cyrillic, windows-874) under their usual
-// labels, converted through the platform's converter. Other labels fall back to UTF-8.
+// otherwise, and for a charset no browser knows, UTF-8. Every label browsers know is honoured
+// (web_encodings.h): UTF-8, UTF-16, the single-byte encodings, the East Asian multi-byte ones,
+// x-user-defined and the replacement encoding. Malformed sequences become U+FFFD; decoding never
+// fails. The character tables come from the platform's converter (encoding_indexes.h).
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -20,11 +21,22 @@ std::optional<std::string> charset_of_content_type(std::string_view content_type
 std::string decode_body_text(std::string_view body, std::optional<std::string_view> content_type);
 
 namespace text_decoding_detail {
-// The code point of byte `byte` (0x80 to 0xFF) in a single-byte encoding, by the platform's
-// converter; absent when the converter has no mapping for it. `encoding` names the encoding as
-// iconv does; `code_page` as Windows does.
-std::optional<char32_t> single_byte_code_point(const char* iconv_name, unsigned code_page,
-                                               unsigned char byte);
+
+// How the platform's converter names one encoding: iconv's name on Linux, the code page on
+// Windows, and a code page to use instead where that one is not installed (0: none).
+struct PlatformEncoding {
+    const char* iconv_name;
+    unsigned code_page;
+    unsigned fallback_code_page = 0;
+};
+
+// Decodes each sequence on its own with the platform's converter (text_decoding_posix.cpp,
+// text_decoding_win.cpp): the one code point it stands for, or 0xFFFFFFFF when the converter
+// refuses it, has no mapping for it, or gives anything but one code point. All of them are
+// 0xFFFFFFFF when the platform lacks the encoding.
+std::vector<char32_t> platform_code_points(PlatformEncoding encoding,
+                                           std::span<const std::string> sequences);
+
 } // namespace text_decoding_detail
 
 } // namespace velmora

@@ -24,6 +24,15 @@ const char* const kContentTypes[] = {
     "text/plain; charset=macintosh",
     "text/plain; q=1;charset=x-mac-cyrillic",
     "text/plain; charset=",
+    "text/plain; charset=shift_jis",
+    "text/plain; charset=euc-jp",
+    "text/plain; charset=iso-2022-jp",
+    "text/plain; charset=gbk",
+    "text/plain; charset=gb18030",
+    "text/plain; charset=big5",
+    "text/plain; charset=euc-kr",
+    "text/plain; charset=iso-2022-kr",
+    "text/plain; charset=x-user-defined",
 };
 
 } // namespace

@@ -136,6 +136,22 @@ TEST_F(FetchReleaseTest, DecodesByCharsetAndRepairsMalformedText) {
     const auto repaired = fetch_release(*client, "pc-module");
     ASSERT_TRUE(repaired && *repaired);
     EXPECT_EQ((*repaired)->released_at, "caf\xEF\xBF\xBD");
+
+    // released_at in Shift_JIS: the two bytes of each character make one.
+    bucket.put("/pc-module/latest.json", manifest("2.0.0", "\x93\xFA\x96\x7B"));
+    bucket.fault("/pc-module/latest.json",
+                 {{"content_type", "application/json; charset=Shift_JIS"}});
+    const auto japanese = fetch_release(*client, "pc-module");
+    ASSERT_TRUE(japanese && *japanese);
+    EXPECT_EQ((*japanese)->released_at, "\xE6\x97\xA5\xE6\x9C\xAC"); // 日本
+
+    // A charset browsers refuse to read turns the body into one U+FFFD, which is no JSON.
+    bucket.fault("/pc-module/latest.json",
+                 {{"content_type", "application/json; charset=iso-2022-kr"}});
+    const auto refused = fetch_release(*client, "pc-module");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "The release information failed a safety check: release manifest "
+                               "could not be read: expected value at line 1 column 1.");
 }
 
 TEST_F(FetchReleaseTest, AManifestThatFailsValidationGivesTheSafetySentence) {

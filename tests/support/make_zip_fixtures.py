@@ -42,7 +42,9 @@ class Entry:
 
 
 def build(entries, zip64=False, disk=0, locator_offset=None, cd_size_delta=0, cut_cd=0,
-          prefix=b""):
+          prefix=b"", saturate=True):
+    """The archive's bytes. With zip64, the ZIP64 record and locator are written and the end
+    record defers to them (saturated fields), or repeats their values when saturate is False."""
     out = bytearray(prefix)
     offsets = []
     for entry in entries:
@@ -71,8 +73,12 @@ def build(entries, zip64=False, disk=0, locator_offset=None, cd_size_delta=0, cu
                            cd_size + cd_size_delta, cd_offset)
         target = record_at if locator_offset is None else locator_offset
         out += struct.pack("<IIQI", 0x07064B50, 0, target, 1)
-        out += struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                           0xFFFFFFFF, 0xFFFFFFFF, 0)
+        if saturate:
+            out += struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                               0xFFFFFFFF, 0xFFFFFFFF, 0)
+        else:
+            out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count,
+                               cd_size + cd_size_delta, cd_offset, 0)
     else:
         out += struct.pack("<IHHHHIIH", 0x06054B50, disk, disk, count, count,
                            cd_size + cd_size_delta, cd_offset, 0)
@@ -146,6 +152,23 @@ def hostile(folder):
           struct.pack("<IIQI", 0x07064B50, 0, 0, 1) +
           struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0))
     write(folder, "multi_disk.zip", build(two, disk=1))
+
+    # Ordinary archives whose last name ends in the ZIP64 locator's signature and 16 more bytes,
+    # so the bytes just before the end record look like a locator. The end record does not defer
+    # to ZIP64, so the look-alike must be ignored: read as text its disk fields say "several
+    # disks"; the other one points at bytes that are no ZIP64 record.
+    def last_name_holds_locator(tail):
+        assert len(tail) == 16
+        return build([Entry("a.txt", b"one\n"), Entry(b"docs/PK\x06\x07" + tail, b"two\n")])
+    write(folder, "locator_in_name_text.zip", last_name_holds_locator(b"-releasenotes.md"))
+    write(folder, "locator_in_name_nowhere.zip",
+          last_name_holds_locator(struct.pack("<IQI", 0, 5, 1)))
+    # Real ZIP64 shapes: records forced on a small archive with the end record repeating their
+    # values, and an entry over 4 GiB whose sizes only the ZIP64 extra field holds.
+    write(folder, "zip64_not_saturated.zip", build(two, zip64=True, saturate=False))
+    huge_size = struct.pack("<HHQ", 0x0001, 8, 5 << 30)
+    write(folder, "zip64_huge_entry.zip",
+          build([Entry("huge.bin", usize=0xFFFFFFFF, central_extra=huge_size)], zip64=True))
     write(folder, "short_21.bin", b"PK\x05\x06" + b"\0" * 17)
     write(folder, "not_zip.bin", b"This is a text file, not an archive.\n" * 30)
 
@@ -195,11 +218,13 @@ def real_tools(folder):
     def run(*command):
         subprocess.run(command, cwd=tree, check=True, stdout=subprocess.DEVNULL)
 
-    for name in ("infozip.zip", "bsdtar.zip", "7z.zip"):
+    for name in ("infozip.zip", "infozip_zip64.zip", "bsdtar.zip", "7z.zip"):
         path = os.path.join(folder, name)
         if os.path.exists(path):
             os.remove(path)
     run("zip", "-q", "-r", os.path.join(folder, "infozip.zip"), ".")
+    # Forced ZIP64: the end record defers to the ZIP64 record only for the directory's offset.
+    run("zip", "-q", "-r", "-fz", os.path.join(folder, "infozip_zip64.zip"), ".")
     run("bsdtar", "--format", "zip", "-cf", os.path.join(folder, "bsdtar.zip"), ".")
     run("7z", "a", "-tzip", "-bd", os.path.join(folder, "7z.zip"), ".")
 

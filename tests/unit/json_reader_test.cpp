@@ -152,6 +152,55 @@ TEST(JsonReader, DescribesMalformedText) {
     EXPECT_EQ(skip_error("[\"\\ud83d\\ude00\", -9223372036854775808, 0.5e+3, true, false]"), "ok");
 }
 
+// What a number reads as, seen through a u64 field: "floating point `{value}`" when it is a
+// finite double, or the reader's description of the problem.
+std::string number_as_u64_field(const std::string& number) {
+    auto sample = read_sample(R"({"name": "a", "size": )" + number + "}");
+    if (sample)
+        return std::to_string(sample->size);
+    const std::string& text = sample.error();
+    const auto found = text.find("floating point `");
+    if (found != std::string::npos)
+        return text.substr(found, text.find('`', found + 16) + 1 - found);
+    return text.substr(0, text.find(" at line "));
+}
+
+TEST(JsonReader, JudgesTheRangeOfANumberByItsValue) {
+    const std::string zeros400(400, '0');
+    const std::string zeros500(500, '0');
+    const struct {
+        std::string number;
+        std::string reads_as;
+    } cases[] = {
+        // Too large, however it is spelt.
+        {"1e400", "number out of range"},
+        {"-1e400", "number out of range"},
+        {"1" + zeros400, "number out of range"},
+        {"1" + zeros400 + "e-1", "number out of range"},
+        {"1" + zeros400 + ".5e-91", "number out of range"},
+        {"0.0001e313", "number out of range"},
+        {"1.8e308", "number out of range"},
+        {"1e99999999999999999999999999", "number out of range"},
+        // Too small reads as zero, however it is spelt.
+        {"1e-400", "floating point `0.0`"},
+        {"-1e-400", "floating point `-0.0`"},
+        {"0." + zeros500 + "1", "floating point `0.0`"},
+        {"0." + zeros500 + "1e100", "floating point `0.0`"},
+        {"1e-99999999999999999999999999", "floating point `0.0`"},
+        {"0.0001e-400", "floating point `0.0`"},
+        // In range, also when the digits alone or the exponent alone would not be.
+        {"1" + zeros400 + "e-400", "floating point `1.0`"},
+        {"0." + zeros400 + "1e401", "floating point `1.0`"},
+        {"1.7976931348623157e308", "floating point `1.7976931348623157e308`"},
+        {"0e99999999999999999999999999", "floating point `0.0`"},
+        {"2.5e-3", "floating point `0.0025`"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "floating point `1.8446744073709552e19`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(number_as_u64_field(c.number), c.reads_as) << c.number.substr(0, 40);
+}
+
 TEST(JsonReader, LimitsNestingIncludingIgnoredValues) {
     const auto nested = [](int levels) {
         return std::string(static_cast<std::size_t>(levels), '[') +

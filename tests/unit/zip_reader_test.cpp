@@ -79,8 +79,8 @@ TEST(ZipReader, RefusesDamagedAndUnsupportedArchivesWithTheirReasons) {
 
 TEST(ZipReader, ReadsArchivesMadeByOtherTools) {
     const auto tree = read_tree(zip_fixture("tree"));
-    for (const char* fixture :
-         {"infozip.zip", "bsdtar.zip", "7z.zip", "python.zip", "python_zip64.zip"}) {
+    for (const char* fixture : {"infozip.zip", "infozip_zip64.zip", "bsdtar.zip", "7z.zip",
+                                "python.zip", "python_zip64.zip"}) {
         SCOPED_TRACE(fixture);
         auto file = ArchiveFile::open(zip_fixture(fixture));
         ASSERT_TRUE(file) << file.error();
@@ -107,7 +107,7 @@ TEST(ZipReader, ReadsArchivesMadeByOtherTools) {
             // Info-ZIP here stores UTF-8 names without the UTF-8 flag, so they read as code
             // page 437, as every reader that follows the format sees them.
             const std::string stored =
-                fixture == std::string_view("infozip.zip") ? cp437_to_utf8(name) : name;
+                std::string_view(fixture).starts_with("infozip") ? cp437_to_utf8(name) : name;
             EXPECT_TRUE(files[stored] == content) << name;
         }
         EXPECT_EQ(files.size(), 5u);
@@ -132,6 +132,61 @@ TEST(ZipReader, ListsManyEntriesInDirectoryOrderThroughZip64) {
     auto large = ZipArchive::read(*more);
     ASSERT_TRUE(large) << large.error().text;
     EXPECT_EQ(large->entry_count(), 200001u);
+}
+
+// Every entry of a fixture by name with its content, or the first refusal.
+std::expected<std::map<std::string, std::string>, std::string>
+read_all_entries(const std::string& fixture) {
+    auto file = ArchiveFile::open(zip_fixture(fixture));
+    if (!file)
+        return std::unexpected(file.error());
+    auto archive = ZipArchive::read(*file);
+    if (!archive)
+        return std::unexpected(archive.error().text);
+    auto entries = list_zip_entries(*archive);
+    if (!entries)
+        return std::unexpected(entries.error().text);
+    std::map<std::string, std::string> files;
+    for (const ZipEntry& entry : *entries) {
+        auto content = read_entry(*archive, entry);
+        if (!content)
+            return std::unexpected(content.error().text);
+        files[entry.name] = *content;
+    }
+    return files;
+}
+
+TEST(ZipReader, FollowsZip64RecordsOnlyWhenTheArchiveUsesThem) {
+    using namespace std::string_literals;
+    const struct {
+        const char* fixture;
+        std::map<std::string, std::string> files;
+    } cases[] = {
+        // The bytes before the end record spell a locator only by chance, inside the last name.
+        {"locator_in_name_text.zip",
+         {{"a.txt", "one\n"}, {"docs/PK\x06\x07-releasenotes.md", "two\n"}}},
+        {"locator_in_name_nowhere.zip",
+         {{"a.txt", "one\n"},
+          {cp437_to_utf8("docs/PK\x06\x07\0\0\0\0\x05\0\0\0\0\0\0\0\x01\0\0\0"s), "two\n"}}},
+        // ZIP64 records that the end record repeats instead of deferring to.
+        {"zip64_not_saturated.zip", {{"a.txt", "one\n"}, {"b.txt", "two\n"}}},
+    };
+    for (const auto& c : cases) {
+        const auto files = read_all_entries(c.fixture);
+        ASSERT_TRUE(files) << c.fixture << ": " << files.error();
+        EXPECT_EQ(*files, c.files) << c.fixture;
+    }
+
+    // An end record that defers to ZIP64 is held to it: a locator leading nowhere is refused
+    // (see the refusals above), a real record gives sizes beyond 32 bits.
+    auto file = ArchiveFile::open(zip_fixture("zip64_huge_entry.zip"));
+    ASSERT_TRUE(file);
+    auto archive = ZipArchive::read(*file);
+    ASSERT_TRUE(archive) << archive.error().text;
+    auto entries = list_zip_entries(*archive);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().uncompressed_size, std::uint64_t{5} << 30);
 }
 
 TEST(ZipReader, DecodesNamesAsCodePage437UnlessMarkedUtf8) {
