@@ -8,6 +8,8 @@ const SEPARATOR = ' · ';
  * The text content is exactly the parts joined by the separator.
  */
 export function Parts({ parts }: { parts: readonly string[] }) {
+  // A single part is plain text that wraps like any sentence.
+  if (parts.length === 1) return <>{parts[0]}</>;
   return (
     <>
       {parts.map((part, index) => {
