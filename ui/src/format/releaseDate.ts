@@ -9,7 +9,7 @@ const DATE_TIME =
   /^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.\d+)?(?:([Zz])|([+-])(\d{2}):(\d{2}))$/;
 const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-/** A moment to show, and the zone that names its calendar day (a plain date is already a day). */
+/** A moment to show; a plain date is a calendar day, which no time zone may move. */
 interface ReleaseMoment {
   time: number;
   calendarDay: boolean;
@@ -41,10 +41,9 @@ export function parseReleaseDate(text: string): ReleaseMoment | null {
   }
   const match = DATE_TIME.exec(text);
   if (!match) return null;
-  const [year, month, day, hour, minute, second] = match.slice(1, 7).map(Number) as [
-    number, number, number, number, number, number,
-  ];
-  const [, , , , , , , zulu, sign, offsetHours, offsetMinutes] = match;
+  type Six = [number, number, number, number, number, number];
+  const [year, month, day, hour, minute, second] = match.slice(1, 7).map(Number) as Six;
+  const [zulu, sign, offsetHours, offsetMinutes] = match.slice(7);
   if (!isDay(year, month, day) || hour > 23 || minute > 59 || second > 60) return null;
   let offset = 0;
   if (!zulu) {
@@ -53,8 +52,9 @@ export function parseReleaseDate(text: string): ReleaseMoment | null {
     if (hours > 23 || minutes > 59) return null;
     offset = (sign === '-' ? -1 : 1) * (hours * 60 + minutes) * 60_000;
   }
-  // A leap second (":60") still falls on the same calendar day as the second before it.
   const time = utcTime(year, month, day, hour, minute, Math.min(second, 59)) - offset;
+  // A leap second exists only as 23:59:60 in UTC; shown, it is the day of the second before it.
+  if (second === 60 && new Date(time).toISOString().slice(11, 19) !== '23:59:59') return null;
   return { time, calendarDay: false };
 }
 
