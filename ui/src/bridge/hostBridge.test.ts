@@ -69,6 +69,36 @@ describe('createHostBridge', () => {
     unsubscribe();
     expect(unlisten).toHaveBeenCalledOnce();
   });
+
+  it('drops install-progress payloads that are not progress, and keeps listening', async () => {
+    const { host, send } = fakeHost();
+    const handler = vi.fn();
+    await createHostBridge(host).onProgress(handler);
+    const good = { id: 'x', phase: 'unpacking', received: 3, total: 300 };
+    for (const payload of [
+      null,
+      undefined,
+      'downloading',
+      42,
+      [],
+      {},
+      { ...good, id: 7 },
+      { ...good, id: '' },
+      { ...good, phase: 'starting' },
+      { ...good, phase: null },
+      { ...good, received: '3' },
+      { ...good, received: -1 },
+      { ...good, total: Number.NaN },
+      { ...good, total: null },
+      { id: 'x', phase: 'downloading', received: 1 },
+    ]) {
+      expect(() => send(payload)).not.toThrow();
+    }
+    expect(handler).not.toHaveBeenCalled();
+    send(good);
+    send({ ...good, phase: 'installing', received: 0, total: 0, extra: true });
+    expect(handler).toHaveBeenCalledTimes(2);
+  });
 });
 
 describe('errorText', () => {

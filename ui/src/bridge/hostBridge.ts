@@ -37,6 +37,27 @@ declare global {
   }
 }
 
+const PHASES: readonly string[] = ['downloading', 'unpacking', 'installing'];
+
+const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value) && value >= 0;
+
+/**
+ * Whether an event payload has the InstallProgress shape. The host passes whatever it was sent; a
+ * null or malformed payload is dropped here instead of failing inside the page's handler.
+ */
+export function isInstallProgress(payload: unknown): payload is InstallProgress {
+  if (typeof payload !== 'object' || payload === null) return false;
+  const { id, phase, received, total } = payload as Record<string, unknown>;
+  return (
+    typeof id === 'string' &&
+    id !== '' &&
+    typeof phase === 'string' &&
+    PHASES.includes(phase) &&
+    isCount(received) &&
+    isCount(total)
+  );
+}
+
 /** Unwraps a rejection to the plain sentence when the webview wrapped it in an Error. */
 function unwrapFailure(failure: unknown): unknown {
   if (failure instanceof Error && failure.message !== '') return failure.message;
@@ -70,7 +91,9 @@ export function createHostBridge(host: VelmoraHost): Bridge {
     checkLauncherUpdate: () => call<LauncherUpdate | null>('check_launcher_update'),
     installLauncherUpdate: () => nothing('install_launcher_update'),
     async onProgress(handler: ProgressHandler): Promise<Unsubscribe> {
-      return host.listen('install-progress', (payload) => handler(payload as InstallProgress));
+      return host.listen('install-progress', (payload) => {
+        if (isInstallProgress(payload)) handler(payload);
+      });
     },
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatBytes, formatReleaseDate, formatSpeed, formatTimeLeft, percentOf } from './numbers';
+import { formatBytes, formatSpeed, formatTimeLeft, percentOf } from './numbers';
 
 describe('formatBytes', () => {
   it.each([
@@ -35,8 +35,29 @@ describe('percentOf', () => {
     [1000, 1000, 100],
     [1500, 1000, 100],
     [-10, 1000, 0],
+    [29, 100, 29],
+    [57, 100, 57],
+    [Number.NaN, 100, 0],
+    [29 * 2 ** 40, 100 * 2 ** 40, 29],
+    [10 ** 15 - 1, 10 ** 15, 99],
+    [Number.MAX_SAFE_INTEGER - 1, Number.MAX_SAFE_INTEGER, 99],
+    [0.5, 1, 50],
   ])('%s of %s is %s%%', (part, whole, percent) => {
     expect(percentOf(part, whole)).toBe(percent);
+  });
+
+  it('is exact for every part of every whole up to 1000', () => {
+    const wrong: string[] = [];
+    for (let whole = 1; whole <= 1000; whole += 1) {
+      for (let part = 0; part <= whole; part += 1) {
+        // Whole-number division: take the remainder off first, then the quotient is exact.
+        const hundredfold = part * 100;
+        const expected = (hundredfold - (hundredfold % whole)) / whole;
+        const actual = percentOf(part, whole);
+        if (actual !== expected) wrong.push(`${part}/${whole}: ${actual}, not ${expected}`);
+      }
+    }
+    expect(wrong).toEqual([]);
   });
 });
 
@@ -54,19 +75,5 @@ describe('formatTimeLeft', () => {
     [10_000_000, 1000, 'about 3 h left'],
   ])('%s bytes at %s B/s: %s', (remaining, speed, text) => {
     expect(formatTimeLeft(remaining, speed)).toBe(text);
-  });
-});
-
-describe('formatReleaseDate', () => {
-  it.each([null, undefined, '', 'spring', '2026-13-45'])('gives no text for %j', (text) => {
-    expect(formatReleaseDate(text)).toBeNull();
-  });
-
-  it('shows the day, the short month and the year in the default locale', () => {
-    const expected = new Intl.DateTimeFormat(undefined, { day: 'numeric', month: 'short', year: 'numeric' }).format(
-      new Date(Date.UTC(2026, 7, 10, 12)),
-    );
-    expect(formatReleaseDate('2026-08-10T12:00:00Z')).toBe(expected);
-    expect(expected).toMatch(/2026/);
   });
 });

@@ -20,10 +20,19 @@ export function formatSpeed(bytesPerSecond: number): string {
   return `${formatBytes(bytesPerSecond)}/s`;
 }
 
+/**
+ * The whole percentage of part in whole, rounded down and kept within 0 through 100. Byte and file
+ * counts are whole numbers, so the quotient is taken in integers: dividing in floating point first
+ * turns 29 of 100 into 28.999999999999996 and the floor into 28.
+ */
 export function percentOf(part: number, whole: number): number {
-  if (!(whole > 0)) return 0;
-  const percent = Math.floor((part / whole) * 100);
-  return Math.min(100, Math.max(0, percent));
+  if (!(whole > 0) || !(part > 0)) return 0;
+  if (part >= whole) return 100;
+  if (Number.isSafeInteger(part) && Number.isSafeInteger(whole)) {
+    return Number((BigInt(part) * 100n) / BigInt(whole));
+  }
+  // Fractions never come from the service; keep them within the bounds all the same.
+  return Math.min(99, Math.max(0, Math.floor((part * 100) / whole)));
 }
 
 /** No text when no estimate is possible. */
@@ -34,14 +43,4 @@ export function formatTimeLeft(remaining: number, speed: number): string | null 
   const minutes = roundHalfUp(seconds / 60);
   if (minutes < 60) return `about ${minutes} min left`;
   return `about ${roundHalfUp(minutes / 60)} h left`;
-}
-
-/** The release date in the page's default locale and time zone, or null when the text is no date. */
-export function formatReleaseDate(text: string | null | undefined): string | null {
-  if (text == null || text === '') return null;
-  const time = Date.parse(text);
-  if (Number.isNaN(time)) return null;
-  return new Intl.DateTimeFormat(undefined, { day: 'numeric', month: 'short', year: 'numeric' }).format(
-    new Date(time),
-  );
 }

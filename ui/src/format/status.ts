@@ -1,6 +1,7 @@
 import type { ProductStatus } from '../bridge/types';
 import type { Job, UpdateState } from '../state/types';
-import { formatBytes, formatReleaseDate, percentOf } from './numbers';
+import { formatBytes, percentOf } from './numbers';
+import { formatReleaseDate } from './releaseDate';
 
 export type Tone = 'ready' | 'installed' | 'update' | 'busy' | 'muted' | 'problem';
 

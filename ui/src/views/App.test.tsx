@@ -71,17 +71,19 @@ describe('progress', () => {
   it('a download of unknown size reads 0%, has an indeterminate bar and shows 0 B as its total', async () => {
     const { emit } = await renderWith(IDS.map((id) => status(id, { latest: build() })));
     fireEvent.click(within(card('gaming-hub')).getByRole('button', { name: 'Install Orvanta Gaming Hub' }));
-    expect(await within(card('gaming-hub')).findByText('Getting ready')).toBeTruthy();
+    expect(await within(card('gaming-hub')).findByText('Getting ready', { selector: '.job__text' })).toBeTruthy();
     emit({ id: 'gaming-hub', phase: 'downloading', received: 2048, total: 0 });
     fireEvent.click(document.querySelector('.nav__item[data-product="gaming-hub"]')!);
-    const label = await screen.findByText('Downloading 0%', { selector: '.job__text' });
-    expect(label.getAttribute('role')).toBe('status');
+    await screen.findByText('Downloading 0%', { selector: '.job__text' });
+    expect(screen.getByRole('status').textContent).toBe('Downloading 0%');
     const bar = screen.getByRole('progressbar', { name: 'Downloading 0%' });
     expect(bar.hasAttribute('value')).toBe(false);
     expect(document.querySelector('.job__detail')?.textContent).toBe('2.0 KB of 0 B');
     expect(screen.getByRole('button', { name: 'Cancel' })).toBeTruthy();
     emit({ id: 'gaming-hub', phase: 'installing', received: 0, total: 0 });
-    expect(await screen.findByText('Setup is open')).toBeTruthy();
+    expect(await screen.findByText('Setup is open', { selector: '.job__text' })).toBeTruthy();
+    // A new phase reaches screen readers at once.
+    expect(screen.getByRole('status').textContent).toBe('Setup is open');
     expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
     expect(document.querySelector('.job__detail')?.textContent).toBe('Finish the setup window to continue.');
   });
@@ -128,7 +130,7 @@ describe('settings', () => {
     check.resolve({ version: '0.2.0', sizeBytes: 4_194_304 });
     const update = await within(screen.getByRole('main')).findByRole('button', { name: 'Update to 0.2.0' });
     expect((update as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getByText('Version 0.2.0 is ready. Wait for the current install to finish first.')).toBeTruthy();
+    expect(screen.getByText('Version 0.2.0 is ready. Wait for the current install to finish first.', { selector: '.row__hint' })).toBeTruthy();
     expect(screen.getByText('Update to 0.2.0', { selector: '.nav__item--update .nav__name' })).toBeTruthy();
   });
 });

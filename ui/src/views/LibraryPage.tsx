@@ -14,7 +14,9 @@ export function LibraryPage({ launcher, onOpen }: { launcher: LauncherState; onO
       <header class="page__head">
         <div class="page__intro">
           <span class="eyebrow">Library</span>
-          <h1 class="page__title">Velmora for Windows</h1>
+          <h1 class="page__title" tabIndex={-1}>
+            Velmora for Windows
+          </h1>
           <p class="page__lede">
             Install, update and open Tavelle Engine, Tavelle Zerith IDE and the Orvanta Gaming Hub from one place.
           </p>

@@ -1,6 +1,9 @@
+import { useRef } from 'preact/hooks';
 import { productEyebrow, type ProductInfo } from '../catalog/catalog';
 import { cardMeta, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';
+import { useFocusRecovery } from './focusRecovery';
+import { Parts, partsOf } from './Parts';
 import { PrimaryActionButton } from './PrimaryActionButton';
 import { ProgressBlock } from './ProgressBlock';
 import { StatusPill } from './StatusPill';
@@ -14,6 +17,8 @@ interface Props {
 export function ProductCard({ product, launcher, onOpen }: Props) {
   const status = launcher.statuses[product.id];
   const job = launcher.jobs[product.id];
+  const foot = useRef<HTMLDivElement>(null);
+  useFocusRecovery(foot);
   return (
     <article class="card" data-product={product.id}>
       <div class="card__art">
@@ -29,9 +34,11 @@ export function ProductCard({ product, launcher, onOpen }: Props) {
           </button>
         </h2>
         <p class="card__text">{product.tagline}</p>
-        <p class="card__meta">{cardMeta(status)}</p>
+        <p class="card__meta">
+          <Parts parts={partsOf(cardMeta(status))} />
+        </p>
       </div>
-      <div class="card__foot">
+      <div class="card__foot" ref={foot} data-focus-scope>
         {job ? (
           <ProgressBlock job={job} compact onCancel={() => launcher.cancel(product.id)} />
         ) : (

@@ -1,7 +1,8 @@
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { productById, productEyebrow } from '../catalog/catalog';
 import { detailFacts, productNotice, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';
+import { useFocusRecovery } from './focusRecovery';
 import { Icon } from './Icon';
 import { PrimaryActionButton } from './PrimaryActionButton';
 import { ProgressBlock } from './ProgressBlock';
@@ -21,14 +22,31 @@ export function ProductPage({ launcher, id, onBack }: Props) {
   // Closed whenever the page is created, which happens on every change of view.
   const [confirming, setConfirming] = useState(false);
   const notice = productNotice(product.name, status);
+  const actions = useRef<HTMLElement>(null);
+  const uninstallButton = useRef<HTMLButtonElement>(null);
+  useFocusRecovery(actions);
+
+  const confirmShown = confirming && installed?.managed === true && !job;
+  const confirmId = `confirm-${id}`;
 
   const startUninstall = () => {
     if (installed?.managed) setConfirming(true);
     else void launcher.uninstall(id);
   };
+  /** Closes the confirmation and gives focus back to the button that opened it. */
+  const closeConfirm = () => {
+    setConfirming(false);
+    uninstallButton.current?.focus();
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === 'Escape' && confirmShown) {
+      event.preventDefault();
+      closeConfirm();
+    }
+  };
 
   return (
-    <div class="page" data-product={id}>
+    <div class="page" data-product={id} onKeyDown={onKeyDown}>
       <button type="button" class="back" onClick={onBack}>
         <Icon name="back" size={16} /> Library
       </button>
@@ -37,62 +55,83 @@ export function ProductPage({ launcher, id, onBack }: Props) {
         <img class="hero__logo" src={product.logo} alt="" width={112} height={112} />
         <div class="hero__text">
           <span class="eyebrow eyebrow--accent">{productEyebrow(product)}</span>
-          <h1 class="hero__title">{product.name}</h1>
+          <h1 class="hero__title" tabIndex={-1}>
+            {product.name}
+          </h1>
           <p class="hero__tagline">{product.tagline}</p>
           <div class="hero__pill">
             <StatusPill summary={statusSummary(status, job)} />
           </div>
         </div>
       </section>
-      <section class="actions" aria-label="Actions">
+      <section class="actions" aria-label="Actions" ref={actions} data-focus-scope>
         {job ? (
           <ProgressBlock job={job} onCancel={() => launcher.cancel(id)} />
         ) : (
           <div class="actions__row">
-            <PrimaryActionButton launcher={launcher} id={id} />
-            {status?.updateAvailable && installed?.canLaunch && (
-              <button
-                type="button"
-                class="btn btn--secondary"
-                disabled={launcher.opening[id] === true}
-                onClick={() => void launcher.launch(id)}
-              >
-                <Icon name="play" /> Launch
+            <div class="actions__group">
+              <PrimaryActionButton launcher={launcher} id={id} />
+              {status?.updateAvailable && installed?.canLaunch && (
+                <button
+                  type="button"
+                  class="btn btn--secondary"
+                  disabled={launcher.opening[id] === true}
+                  onClick={() => void launcher.launch(id)}
+                >
+                  <Icon name="play" /> Launch
+                </button>
+              )}
+            </div>
+            <div class="actions__group actions__group--more">
+              {installed?.location && (
+                <button type="button" class="btn btn--ghost" onClick={() => launcher.openFolder(id)}>
+                  <Icon name="folder" /> Open folder
+                </button>
+              )}
+              {installed && (
+                <button
+                  type="button"
+                  class="btn btn--ghost"
+                  ref={uninstallButton}
+                  aria-expanded={installed.managed ? confirmShown : undefined}
+                  aria-controls={confirmShown ? confirmId : undefined}
+                  onClick={startUninstall}
+                >
+                  <Icon name="trash" /> Uninstall
+                </button>
+              )}
+              {confirmShown && (
+                <div
+                  class="confirm"
+                  id={confirmId}
+                  role="group"
+                  aria-label={`Remove ${product.name}`}
+                  aria-describedby={`${confirmId}-text`}
+                >
+                  <p class="confirm__text" id={`${confirmId}-text`}>
+                    Remove {product.name}? This deletes its folder, including anything saved inside it.
+                  </p>
+                  <div class="confirm__buttons">
+                    <button
+                      type="button"
+                      class="btn btn--danger btn--sm"
+                      onClick={() => {
+                        closeConfirm();
+                        void launcher.uninstall(id);
+                      }}
+                    >
+                      Remove
+                    </button>
+                    <button type="button" class="btn btn--ghost btn--sm" onClick={closeConfirm}>
+                      Keep
+                    </button>
+                  </div>
+                </div>
+              )}
+              <button type="button" class="btn btn--ghost" onClick={() => launcher.openLink(product.link)}>
+                <Icon name="external" /> Website
               </button>
-            )}
-            {installed?.location && (
-              <button type="button" class="btn btn--ghost" onClick={() => launcher.openFolder(id)}>
-                <Icon name="folder" /> Open folder
-              </button>
-            )}
-            {installed && (
-              <button type="button" class="btn btn--ghost" onClick={startUninstall}>
-                <Icon name="trash" /> Uninstall
-              </button>
-            )}
-            <button type="button" class="btn btn--ghost" onClick={() => launcher.openLink(product.link)}>
-              <Icon name="external" /> Website
-            </button>
-          </div>
-        )}
-        {confirming && installed?.managed && !job && (
-          <div class="confirm" role="group" aria-label={`Remove ${product.name}`}>
-            <p class="confirm__text">
-              Remove {product.name}? This deletes its folder, including anything saved inside it.
-            </p>
-            <button
-              type="button"
-              class="btn btn--danger btn--sm"
-              onClick={() => {
-                setConfirming(false);
-                void launcher.uninstall(id);
-              }}
-            >
-              Remove
-            </button>
-            <button type="button" class="btn btn--ghost btn--sm" onClick={() => setConfirming(false)}>
-              Keep
-            </button>
+            </div>
           </div>
         )}
         {notice && (

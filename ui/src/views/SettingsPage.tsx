@@ -1,29 +1,40 @@
 import { settingsLinks } from '../catalog/catalog';
 import { percentOf } from '../format/numbers';
 import { updateHint } from '../format/status';
+import { useRef } from 'preact/hooks';
 import type { LauncherState } from '../state/types';
+import { useAnnouncement } from './announcement';
+import { useFocusRecovery } from './focusRecovery';
 import { Icon } from './Icon';
 
 export function SettingsPage({ launcher }: { launcher: LauncherState }) {
   const { update, overview, busy } = launcher;
   const failed = update.step === 'failed';
+  const hint = updateHint(update, busy);
+  // The hint counts percentages while the update downloads; screen readers hear it at a calm pace.
+  const announcedHint = useAnnouncement(update.step, hint);
+  const launcherPanel = useRef<HTMLElement>(null);
+  useFocusRecovery(launcherPanel);
   return (
     <div class="page">
       <header class="page__head">
         <div class="page__intro">
           <span class="eyebrow">Settings</span>
-          <h1 class="page__title">Launcher settings</h1>
+          <h1 class="page__title" tabIndex={-1}>
+            Launcher settings
+          </h1>
         </div>
       </header>
 
-      <section class="panel">
+      <section class="panel" ref={launcherPanel} data-focus-scope>
         <h2 class="panel__title">Launcher</h2>
         <div class="row">
           <div class="row__text">
             <span class="row__label">{overview ? `Version ${overview.launcherVersion}` : 'Version'}</span>
-            <p class={failed ? 'row__hint row__hint--problem' : 'row__hint'} role="status">
-              {updateHint(update, busy)}
-            </p>
+            <p class={failed ? 'row__hint row__hint--problem' : 'row__hint'}>{hint}</p>
+            <span class="visually-hidden" role="status">
+              {announcedHint}
+            </span>
           </div>
           {update.step === 'available' && (
             <button
@@ -52,6 +63,8 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
             max={100}
             value={update.total > 0 ? percentOf(update.received, update.total) : undefined}
             aria-label="Downloading the launcher update"
+            tabIndex={-1}
+            data-focus-fallback
           />
         )}
       </section>

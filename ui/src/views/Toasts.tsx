@@ -1,4 +1,6 @@
+import { useRef } from 'preact/hooks';
 import type { Toast } from '../state/types';
+import { useFocusRecovery } from './focusRecovery';
 import { Icon, type IconName } from './Icon';
 
 const toastIcons: Record<Toast['kind'], IconName> = { success: 'check', error: 'alert', info: 'info' };
@@ -16,8 +18,11 @@ export function ToastItem({ toast, onDismiss }: { toast: Toast; onDismiss: (id: 
 }
 
 export function ToastRegion({ toasts, onDismiss }: { toasts: readonly Toast[]; onDismiss: (id: number) => void }) {
+  // Dismissing one notification hands focus to the next one's close button.
+  const region = useRef<HTMLElement>(null);
+  useFocusRecovery(region);
   return (
-    <section class="toasts" aria-label="Notifications" aria-live="polite">
+    <section class="toasts" aria-label="Notifications" aria-live="polite" ref={region} data-focus-scope>
       {toasts.map((toast) => (
         <ToastItem key={toast.id} toast={toast} onDismiss={onDismiss} />
       ))}

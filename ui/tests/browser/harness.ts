@@ -1,9 +1,10 @@
 import { createReadStream, existsSync, mkdirSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
 const uiRoot = fileURLToPath(new URL('../../', import.meta.url));
 const dist = join(uiRoot, 'dist');
@@ -61,10 +62,116 @@ export const SIZES = [
   { width: 960, height: 620 },
 ] as const;
 
+/** The smallest window (960 by 620) at 200 % zoom: 480 CSS pixels wide, drawn with two device pixels each. */
+export const ZOOMED = { width: 480, height: 310, deviceScaleFactor: 2 } as const;
+
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(screenshotFolder, { recursive: true });
   const { width, height } = page.viewportSize() ?? { width: 0, height: 0 };
   // Let entrance animations settle so the picture shows the resting state.
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(screenshotFolder, `${name}-${width}x${height}.png`) });
+}
+
+/**
+ * Everything in the content, the sidebar and the notifications that reaches sideways out of its box:
+ * an element past its parent's edges or past the box that clips it, or a line of text past its own
+ * element. Decorative glows, positioned helpers and ellipsed names go beyond on purpose.
+ */
+export function sidewaysOverflow(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const problems: string[] = [];
+    const describe = (el: Element) =>
+      `${el.tagName.toLowerCase()}.${[...el.classList].join('.')} "${(el.textContent ?? '').trim().slice(0, 40)}"`;
+    type Box = { left: number; right: number };
+    const clipBox = (el: Element): Box & { ellipsis: boolean } => {
+      for (let up = el.parentElement; up && up !== document.body; up = up.parentElement) {
+        const style = getComputedStyle(up);
+        if (style.overflowX !== 'visible') {
+          const left = up.getBoundingClientRect().left + up.clientLeft;
+          return { left, right: left + up.clientWidth, ellipsis: style.textOverflow === 'ellipsis' };
+        }
+      }
+      return { left: 0, right: document.documentElement.clientWidth, ellipsis: false };
+    };
+    const outside = (rect: DOMRect, box: Box) => rect.left < box.left - 0.5 || rect.right > box.right + 0.5;
+    const report = (what: string, rect: DOMRect, box: Box, edge: string) =>
+      problems.push(`${what} spans ${Math.round(rect.left)}..${Math.round(rect.right)}, ${edge} ${Math.round(box.left)}..${Math.round(box.right)}`);
+    const skipped = (el: Element) => el.closest('.card__glow, .hero__glow, .visually-hidden') !== null;
+    for (const root of document.querySelectorAll('.content, .sidebar, .toasts')) {
+      for (const el of root.querySelectorAll('*')) {
+        if (skipped(el)) continue;
+        const rect = el.getBoundingClientRect();
+        if (rect.width === 0 && rect.height === 0) continue;
+        const clip = clipBox(el);
+        if (clip.ellipsis) continue;
+        if (outside(rect, clip)) report(describe(el), rect, clip, 'clipped to');
+        const positioned = ['absolute', 'fixed'].includes(getComputedStyle(el).position);
+        const parent = el.parentElement!.getBoundingClientRect();
+        if (!positioned && outside(rect, parent)) report(describe(el), rect, parent, 'parent');
+        if (getComputedStyle(el).textOverflow === 'ellipsis') continue;
+        for (const node of el.childNodes) {
+          if (node.nodeType !== Node.TEXT_NODE || (node.textContent ?? '').trim() === '') continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const line of range.getClientRects()) {
+            if (outside(line, rect)) report(`text of ${describe(el)}`, line, rect, 'element');
+          }
+        }
+      }
+    }
+    return problems;
+  });
+}
+
+const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+/** The accessibility rules axe-core finds broken on the page as it stands, one line per finding. */
+export async function axeViolations(page: Page): Promise<string[]> {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: axeSource });
+  const found = await page.evaluate(async () => {
+    const axe = (window as unknown as { axe: { run(context: Document): Promise<{ violations: { id: string; nodes: { target: string[] }[] }[] }> } }).axe;
+    const result = await axe.run(document);
+    return result.violations.map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+  });
+  return found;
+}
+
+export interface OpenOptions {
+  /** Viewport in CSS pixels, with the device pixel ratio for zoomed windows. */
+  size?: { width: number; height: number; deviceScaleFactor?: number };
+  /** A window host script (see scriptedHost); without it the page runs on its preview data. */
+  host?: string;
+  /** Installs a fake clock before the page runs, so a test can run time forward. */
+  fakeClock?: boolean;
+}
+
+/** Opens the built page in a fresh context (British English, UTC) and waits for the root view. */
+export async function openPage(
+  browser: Browser,
+  origin: string,
+  query: string,
+  options: OpenOptions = {},
+): Promise<{ page: Page; context: BrowserContext; errors: string[] }> {
+  const size: { width: number; height: number; deviceScaleFactor?: number } = options.size ?? SIZES[0];
+  const { deviceScaleFactor, ...viewport } = size;
+  const context = await browser.newContext({ viewport, deviceScaleFactor: deviceScaleFactor ?? 1, locale: 'en-GB', timezoneId: 'UTC' });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (options.fakeClock) await page.clock.install();
+  if (options.host) await page.addInitScript(options.host);
+  await page.goto(`${origin}/${query}`);
+  await page.locator('.app').waitFor();
+  return { page, context, errors };
+}
+
+/** A short description of the element that has keyboard focus: its accessible name or its class. */
+export function focused(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return 'body';
+    const name = active.getAttribute('aria-label') ?? (active.textContent ?? '').trim();
+    return `${active.tagName.toLowerCase()}.${[...active.classList].join('.')} ${name}`.trim();
+  });
 }

@@ -98,11 +98,10 @@ describe('installing', () => {
 
     await hub.getByRole('button', { name: 'Details' }).click();
     await page.getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
-    await page.locator('.job__detail').waitFor();
-    await page.waitForTimeout(1200);
-    expect(await page.locator('.job__detail').textContent()).toMatch(/ of 4\.9 MB( · [\d.]+ [KM]B\/s)?/);
+    // A speed shows once a second sample is at least 500 ms after the first.
+    await expect.poll(() => page.locator('.job__detail').textContent()).toMatch(/ of 4\.9 MB · [\d.]+ [KM]B\/s/);
     await screenshot(page, 'product-downloading');
-    await page.getByText('Setup is open').waitFor({ timeout: 15_000 });
+    await page.locator('.job__text', { hasText: 'Setup is open' }).waitFor({ timeout: 15_000 });
     expect(await page.locator('.bar').evaluate((bar) => (bar as HTMLProgressElement).matches(':indeterminate'))).toBe(true);
     await page.getByText('Orvanta Gaming Hub 0.1.0-beta.1 is installed.').waitFor({ timeout: 10_000 });
     expect(await page.locator('.hero .pill').textContent()).toBe('Installed');
@@ -239,13 +238,14 @@ describe('reduced motion', () => {
     const { page, context } = await open('', SIZES[0], { reducedMotion: 'reduce' });
     const hub = card(page, 'gaming-hub');
     await hub.getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
-    const animation = (selector: string) =>
-      page.locator(selector).first().evaluate((el) => {
-        const style = getComputedStyle(el);
+    const animation = (selector: string, pseudo?: string) =>
+      page.locator(selector).first().evaluate((el, part) => {
+        const style = getComputedStyle(el, part);
         return `${style.animationDuration} ${style.animationIterationCount}`;
-      });
+      }, pseudo);
     await page.locator('.dot--busy').waitFor();
-    expect(await animation('.dot--busy')).toBe('1e-05s 1');
+    // The busy dot pulses its fill; its ring stands still.
+    expect(await animation('.dot--busy', '::after')).toBe('1e-05s 1');
     expect(await animation('.pill--busy .pill__dot')).toBe('1e-05s 1');
     const sweep = await page.evaluate(() => {
       const bar = document.createElement('progress');
