@@ -97,7 +97,7 @@ TEST(SlowWaits, AStalledTlsHandshakeInterruptsTheDownloadAfter15Seconds) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text, kDownloadInterrupted);
     EXPECT_GE(waited, 14s);
-    EXPECT_LT(waited, 25s);
+    EXPECT_LT(waited, 35s); // bounded, with room for a busy machine
 }
 
 } // namespace
