@@ -3,6 +3,8 @@
 #include "core/process.h"
 #include "core/utf.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 #include <windows.h>
@@ -138,6 +140,45 @@ struct StartedProcess {
     Handle thread;
 };
 
+// CreateProcessW that lets the child inherit only the standard handles in `startup`, never the
+// other inheritable handles of the launcher (such as those another start made at the same moment
+// on another thread): the handles are named in a PROC_THREAD_ATTRIBUTE_HANDLE_LIST.
+BOOL create_process_with_own_handles(const wchar_t* application, wchar_t* command_line,
+                                     DWORD creation_flags, const wchar_t* working_folder,
+                                     const STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
+    std::vector<HANDLE> handles;
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle && handle != INVALID_HANDLE_VALUE &&
+            std::find(handles.begin(), handles.end(), handle) == handles.end())
+            handles.push_back(handle); // listing a handle twice is refused
+
+    STARTUPINFOEXW extended{};
+    extended.StartupInfo = startup;
+    extended.StartupInfo.cb = sizeof extended;
+    if (handles.empty())
+        return CreateProcessW(application, command_line, nullptr, nullptr, FALSE, creation_flags,
+                              nullptr, working_folder, &extended.StartupInfo, &started);
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<std::byte> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+        return FALSE;
+    BOOL created = FALSE;
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                  handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        extended.lpAttributeList = attributes;
+        created = CreateProcessW(application, command_line, nullptr, nullptr, TRUE,
+                                 creation_flags | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                 working_folder, &extended.StartupInfo, &started);
+    }
+    const DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    SetLastError(error);
+    return created;
+}
+
 std::expected<StartedProcess, StartError> start(const StartRequest& request) {
     std::filesystem::path application = request.program;
     if (!request.program.has_parent_path()) {
@@ -172,9 +213,9 @@ std::expected<StartedProcess, StartError> start(const StartRequest& request) {
         request.working_folder ? request.working_folder->wstring() : std::wstring();
 
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        request.creation_flags, nullptr,
-                        request.working_folder ? folder.c_str() : nullptr, &startup, &started))
+    if (!create_process_with_own_handles(
+            application.c_str(), command_line.data(), request.creation_flags,
+            request.working_folder ? folder.c_str() : nullptr, startup, started))
         return std::unexpected(StartError{GetLastError()});
     return StartedProcess{Handle(started.hProcess), Handle(started.hThread)};
 }

@@ -24,9 +24,31 @@ std::string_view argument_text(ArgumentName argument) {
     return argument == ArgumentName::key ? "key" : "id";
 }
 
+// The longest part of an unknown name that its refusal quotes: the name comes from the page, and a
+// sentence must stay readable whatever length it has.
+constexpr std::size_t kQuotedNameCharacters = 64;
+
+// At most kQuotedNameCharacters characters (code points) of `name`, the last of them "…" when
+// the name is longer. Cut between characters, never inside one.
+std::string quoted_name(std::string_view name) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool starts_character = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
+        if (starts_character && ++characters == kQuotedNameCharacters) {
+            std::size_t end = i + 1;
+            while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+                ++end;
+            if (end == name.size())
+                return std::string(name);
+            return std::string(name.substr(0, i)) + "\u2026";
+        }
+    }
+    return std::string(name);
+}
+
 // The bridge's own refusals. They are sentences because the page shows every failure as is.
 std::string unknown_command(std::string_view name) {
-    return "The launcher has no command named \"" + std::string(name) + "\".";
+    return "The launcher has no command named \"" + quoted_name(name) + "\".";
 }
 std::string unreadable_arguments(std::string_view name) {
     return "The arguments of " + std::string(name) + " must be a JSON object.";

@@ -53,7 +53,7 @@ Described<void> run_setup_package(ProgressSink& progress, std::string_view id,
     } catch (const std::exception&) {
         // The work ended without a result; answered below once the package is gone.
     }
-    (void)remove_tree(package);
+    discard_download(package);
     if (!outcome)
         return fail(std::string(kSetupNotStarted));
     if (!*outcome)
@@ -78,7 +78,7 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
     } catch (const std::exception&) {
         // The work ended without a result; the staging folder stays as it was left.
     }
-    (void)remove_tree(package);
+    discard_download(package);
     if (!unpacked)
         return fail(std::string(kBuildNotUnpacked));
     if (!*unpacked) {

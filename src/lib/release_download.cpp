@@ -1,6 +1,8 @@
 #include "src/lib/release_download.h"
 
 #include "core/catalog.h"
+#include "core/file_ops.h"
+#include "core/utf.h"
 #include "src/net/release_client.h"
 
 namespace velmora {
@@ -8,12 +10,23 @@ namespace velmora {
 Described<std::filesystem::path> download_release(const AppState& state, ProgressSink& progress,
                                                   std::string_view id, const Release& release,
                                                   const CancelFlag& cancel) {
-    DownloadTarget target{LauncherPaths{state.data_folder}.downloads_folder(), std::string(id),
-                          progress};
+    // A folder per id: two products whose packages share a file name never write, verify or
+    // unpack each other's file.
+    DownloadTarget target{LauncherPaths{state.data_folder}.downloads_folder() / path_from_utf8(id),
+                          std::string(id), progress};
     auto file = download_package(*state.http_client, target, release, cancel);
-    if (!file)
+    if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(target.downloads_folder, ignored); // only goes when it is empty
         return fail(std::move(file.error().text));
+    }
     return std::move(*file);
+}
+
+void discard_download(const std::filesystem::path& package) {
+    (void)remove_tree(package);
+    std::error_code ignored;
+    std::filesystem::remove(package.parent_path(), ignored); // only goes when it is empty
 }
 
 } // namespace velmora

@@ -1,12 +1,14 @@
 #pragma once
 
 // The launcher's one narrow HTTP interface: GET with headers, an optional limit on the whole
-// exchange, the status of the last answer after redirects, and the body in pieces, each awaited
-// for a bounded time. The caller decides between pieces whether to go on, which is where a
-// download checks its cancel flag.
+// exchange and on the wait for the answer, the status of the last answer after redirects, and the
+// body in pieces, each awaited for a bounded time. A request may carry a cancel flag: every wait
+// of the exchange (connecting, the TLS handshake, the answer, each piece) looks at it several
+// times a second and ends with `cancelled` once it is set.
 //
 // Every client applies the same settings: connect timeout 15 s (TLS handshake included),
-// redirects followed up to 10 in a row, "User-Agent: VelmoraLauncher/{version}", "Accept: */*",
+// redirects followed up to 10 in a row and only to https addresses (a redirect to anything else
+// is `no_answer`), "User-Agent: VelmoraLauncher/{version}", "Accept: */*",
 // no compression asked for or decoded (sizes and checksums apply to the bytes as sent),
 // certificate and host-name verification on, and the proxy chosen by choose_proxy().
 // Linux: libcurl with OpenSSL, trusting the system store or the file named by SSL_CERT_FILE.
@@ -14,6 +16,7 @@
 
 #include "core/environment.h"
 #include "core/failure.h"
+#include "src/net/cancel_flag.h"
 
 #include <chrono>
 #include <expected>
@@ -28,12 +31,21 @@ namespace velmora {
 
 inline constexpr std::chrono::seconds kConnectTimeout{15};
 inline constexpr long kMaxRedirects = 10;
+// How often a wait looks at a request's cancel flag: a cancel takes effect well within half a
+// second.
+inline constexpr std::chrono::milliseconds kCancelPollInterval{100};
 
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers; // besides the defaults
     // Covers connecting, the answer and reading the body; none means no limit.
     std::optional<std::chrono::milliseconds> timeout;
+    // Limits the wait for the headers of the last answer (connecting, redirects and informational
+    // answers included), so a server that never finishes its answer cannot hold the request;
+    // none means no limit beyond `timeout`.
+    std::optional<std::chrono::milliseconds> answer_wait = std::nullopt;
+    // Set by another thread to abandon the request; none means the request cannot be cancelled.
+    const CancelFlag* cancel = nullptr;
 };
 
 enum class HttpErrorKind {
@@ -41,6 +53,7 @@ enum class HttpErrorKind {
                // redirects
     timed_out, // the request's time limit, or the wait for a piece, ran out
     transfer,  // the body broke off (dropped connection, fewer bytes than announced)
+    cancelled, // the request's cancel flag was set while it waited
 };
 // `text` is a lower-case technical description, for diagnostics; callers show their own sentence.
 using HttpError = Failure<HttpErrorKind>;
@@ -56,7 +69,8 @@ public:
     virtual std::optional<std::string> header(std::string_view name) const = 0;
 
     // Waits at most `wait` for the next piece of the body. A piece is never empty; nullopt means
-    // the body has ended. The bytes stay valid until the next call.
+    // the body has ended. The bytes stay valid until the next call. The request's cancel flag is
+    // looked at throughout the wait.
     virtual std::expected<std::optional<std::string_view>, HttpError>
     next_piece(std::chrono::milliseconds wait) = 0;
 };

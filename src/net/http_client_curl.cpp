@@ -67,6 +67,7 @@ public:
     }
 
     std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings) {
+        m_cancel = request.cancel;
         m_multi = curl_multi_init();
         m_easy = curl_easy_init();
         if (!m_multi || !m_easy)
@@ -89,7 +90,9 @@ public:
         set(CURLOPT_HTTPGET, 1L);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A redirect never leaves TLS: the manifest carries the checksums, and a package that
+        // came over plain HTTP could have been swapped on the way.
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, kMaxRedirects);
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds(kConnectTimeout).count()));
@@ -116,16 +119,34 @@ public:
         set(CURLOPT_HEADERDATA, this);
         set(CURLOPT_WRITEFUNCTION, &CurlResponse::on_body);
         set(CURLOPT_WRITEDATA, this);
+        if (request.cancel) {
+            set(CURLOPT_NOPROGRESS, 0L);
+            set(CURLOPT_XFERINFOFUNCTION, &CurlResponse::on_progress);
+            set(CURLOPT_XFERINFODATA, this);
+        }
         if (!ok)
             return HttpError{HttpErrorKind::no_answer, "the request could not be built"};
         if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
             return HttpError{HttpErrorKind::no_answer, "the transfer could not be started"};
 
-        // Curl enforces the request's own limits (connect, whole request); without a whole-request
-        // limit the wait for the answer is unbounded, as the caller asked.
-        while (!m_headers_complete && !m_done)
-            if (auto failed = drive(milliseconds(1000)))
+        // Curl enforces the request's own limits (connect, whole request); the wait for the
+        // answer is bounded here, and so is each look at the cancel flag.
+        const std::optional<Clock::time_point> answer_deadline =
+            request.answer_wait ? std::optional(Clock::now() + *request.answer_wait) : std::nullopt;
+        while (!m_headers_complete && !m_done) {
+            if (is_cancelled())
+                return cancelled_error();
+            milliseconds wait = poll_interval();
+            if (answer_deadline) {
+                const auto left =
+                    std::chrono::duration_cast<milliseconds>(*answer_deadline - Clock::now());
+                if (left <= milliseconds(0))
+                    return HttpError{HttpErrorKind::timed_out, "no answer arrived in time"};
+                wait = std::min(wait, left);
+            }
+            if (auto failed = drive(wait))
                 return failed;
+        }
         if (m_done && m_result != CURLE_OK && !m_headers_complete)
             return failure(HttpErrorKind::no_answer);
         if (!m_headers_complete)
@@ -147,6 +168,8 @@ public:
         m_delivered.clear();
         const auto deadline = Clock::now() + wait;
         for (;;) {
+            if (is_cancelled())
+                return std::unexpected(cancelled_error());
             if (!m_pending.empty()) {
                 std::swap(m_delivered, m_pending);
                 return std::string_view(m_delivered);
@@ -166,12 +189,29 @@ public:
             if (left <= milliseconds(0))
                 return std::unexpected(
                     HttpError{HttpErrorKind::timed_out, "no data arrived in time"});
-            if (auto failed = drive(std::min(left, milliseconds(1000))))
+            if (auto failed = drive(std::min(left, poll_interval())))
                 return std::unexpected(*failed);
         }
     }
 
 private:
+    bool is_cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
+    static HttpError cancelled_error() {
+        return HttpError{HttpErrorKind::cancelled, "the request was cancelled"};
+    }
+
+    // The longest single wait on the socket: short enough to notice a cancel request in time.
+    milliseconds poll_interval() const {
+        return m_cancel ? kCancelPollInterval : milliseconds(1000);
+    }
+
+    // Also stops libcurl itself between its own steps (a TLS handshake, a slow answer) once the
+    // request is cancelled.
+    static int on_progress(void* self_pointer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const CurlResponse*>(self_pointer)->is_cancelled() ? 1 : 0;
+    }
+
     // Lets libcurl work, then waits up to `wait` for the socket.
     std::optional<HttpError> drive(milliseconds wait) {
         int running = 0;
@@ -197,6 +237,8 @@ private:
         std::string text = m_error_text[0] ? m_error_text : curl_easy_strerror(m_result);
         if (m_result == CURLE_OPERATION_TIMEDOUT)
             kind = HttpErrorKind::timed_out;
+        if (m_result == CURLE_ABORTED_BY_CALLBACK)
+            return cancelled_error();
         return HttpError{kind, lower(text)};
     }
 
@@ -238,6 +280,7 @@ private:
         return length;
     }
 
+    const CancelFlag* m_cancel = nullptr;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;

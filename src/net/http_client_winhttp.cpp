@@ -1,11 +1,13 @@
 // The HTTP client on Windows: WinHTTP in synchronous mode, with Secure Channel and the Windows
 // certificate store. Each request gets its own session, so its proxy (chosen by our own rules,
-// never by the Windows proxy settings) and its time limits are its own.
+// never by the Windows proxy settings) and its time limits are its own. Every blocking call runs
+// under a WinHttpRequestWatch, which ends it when the request is cancelled or its limit passes.
 
 #include "core/os_error.h"
 #include "core/utf.h"
 #include "src/net/http_client.h"
 #include "src/net/proxy.h"
+#include "src/net/winhttp_request_watch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,11 +75,23 @@ bool is_followed_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::wstring scheme_of(const std::wstring& url) {
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts))
+        return L"";
+    return std::wstring(parts.lpszScheme, parts.dwSchemeLength);
+}
+
 class WinHttpResponse final : public HttpResponse {
 public:
+    explicit WinHttpResponse(const CancelFlag* cancel) : m_watch(cancel) {}
+
     std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings) {
+        const auto started = Clock::now();
         if (request.timeout)
-            m_deadline = Clock::now() + *request.timeout;
+            m_deadline = started + *request.timeout;
 
         const std::wstring url = utf8_to_wide(request.url);
         URL_COMPONENTS parts{};
@@ -96,73 +110,45 @@ public:
         const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
         const std::optional<Proxy> proxy = choose_proxy(settings.environment, request.url);
-        const std::wstring agent = utf8_to_wide(settings.user_agent);
+        std::optional<NamedProxy> named;
         if (proxy) {
-            // WinHTTP takes a named proxy as "host:port".
-            const std::wstring named = utf8_to_wide(proxy->authority);
-            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                                   named.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
-        } else {
-            m_session =
-                InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+            // WinHTTP speaks only HTTP to a proxy: a SOCKS or TLS proxy would get requests it
+            // cannot understand, and whatever answered could not be trusted.
+            named = named_http_proxy(*proxy);
+            if (!named)
+                return HttpError{HttpErrorKind::no_answer,
+                                 "the proxy's scheme cannot be used on windows"};
         }
-        if (!m_session)
-            return last_error(HttpErrorKind::no_answer);
+        if (auto failed = open_handles(host, parts.nPort, target, secure, named, settings))
+            return failed;
+        if (auto failed = set_request_options(request, named))
+            return failed;
 
-        const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
-        const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
-        if (!WinHttpSetTimeouts(m_session.handle, whole,
-                                m_deadline ? std::min(connect, whole) : connect, whole, whole))
-            return last_error(HttpErrorKind::no_answer);
-
-        m_connection =
-            InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), parts.nPort, 0));
-        if (!m_connection)
-            return last_error(HttpErrorKind::no_answer);
-        m_request = InternetHandle(WinHttpOpenRequest(
-            m_connection.handle, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
-        if (!m_request)
-            return last_error(HttpErrorKind::no_answer);
-
-        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
-        DWORD redirects = static_cast<DWORD>(kMaxRedirects);
-        // Without a limit the wait for the answer is unbounded (WinHTTP's default is 90 s).
-        DWORD response_wait = m_deadline ? static_cast<DWORD>(whole) : INFINITE;
-        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
-                              sizeof policy) ||
-            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
-                              &redirects, sizeof redirects) ||
-            // The receive timeout alone does not bound the wait for the answer's headers.
-            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
-                              &response_wait, sizeof response_wait))
-            return last_error(HttpErrorKind::no_answer);
-
-        std::wstring headers = L"Accept: */*\r\n";
-        for (const auto& [name, value] : request.headers)
-            headers += utf8_to_wide(name) + L": " + utf8_to_wide(value) + L"\r\n";
-        if (!WinHttpAddRequestHeaders(m_request.handle, headers.c_str(), static_cast<DWORD>(-1),
-                                      WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
-            return last_error(HttpErrorKind::no_answer);
-
-        if (!WinHttpSendRequest(m_request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !WinHttpReceiveResponse(m_request.handle, nullptr))
-            return last_error(HttpErrorKind::no_answer);
-
-        DWORD status = 0;
-        DWORD size = sizeof status;
-        if (!WinHttpQueryHeaders(
-                m_request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-            return last_error(HttpErrorKind::no_answer);
-        m_status = static_cast<int>(status);
+        std::optional<Clock::time_point> answer_deadline = m_deadline;
+        if (request.answer_wait)
+            answer_deadline = earliest(started + *request.answer_wait, m_deadline);
+        if (auto failed = exchange(started, answer_deadline))
+            return failed;
+        // A proxy that wants credentials the first request did not carry gets them once more,
+        // the way WinHTTP asks for (the credentials were offered up front already).
+        if (m_status == HTTP_STATUS_PROXY_AUTH_REQ && named && !named->user.empty()) {
+            if (auto failed = offer_proxy_credentials(*named))
+                return failed;
+            if (auto failed = exchange(started, answer_deadline))
+                return failed;
+        }
+        // Only the proxy answers 407 to a request through its tunnel: as with any proxy that lets
+        // nothing through, the server was not reached (curl says the same).
+        if (m_status == HTTP_STATUS_PROXY_AUTH_REQ && named)
+            return HttpError{HttpErrorKind::no_answer, "the proxy wants other credentials"};
         if (const auto length = header("Content-Length"))
             m_announced_length = std::strtoull(length->c_str(), nullptr, 10);
-        // WinHTTP hands back the last redirect instead of failing when the limit is reached.
+        // WinHTTP hands back a redirect it did not follow instead of failing: the last of too
+        // many, or one that would leave https.
         if (is_followed_redirect(m_status) && header("Location"))
-            return HttpError{HttpErrorKind::no_answer, "too many redirects"};
+            return HttpError{HttpErrorKind::no_answer, "a redirect was not followed"};
+        if (secure && answered_over_plain_http())
+            return HttpError{HttpErrorKind::no_answer, "a redirect left https"};
         return std::nullopt;
     }
 
@@ -178,6 +164,8 @@ public:
 
     std::expected<std::optional<std::string_view>, HttpError>
     next_piece(milliseconds wait) override {
+        if (!m_request)
+            return std::unexpected(HttpError{HttpErrorKind::transfer, "the request has ended"});
         if (m_deadline)
             wait = std::min(wait, left());
         if (wait <= milliseconds(0))
@@ -188,15 +176,20 @@ public:
         if (!WinHttpSetTimeouts(m_request.handle, receive, receive, receive, receive))
             return std::unexpected(last_error(HttpErrorKind::transfer));
         // Waits for whatever has arrived; a read of more than that could wait for the rest.
+        const auto deadline = Clock::now() + wait;
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(m_request.handle, &available))
-            return std::unexpected(last_error(HttpErrorKind::transfer));
+        if (auto failed = call(deadline, HttpErrorKind::transfer, [&](HINTERNET handle) {
+                return WinHttpQueryDataAvailable(handle, &available);
+            }))
+            return std::unexpected(*failed);
         DWORD got = 0;
         if (available > 0) {
             m_buffer.resize(kReadSize);
-            if (!WinHttpReadData(m_request.handle, m_buffer.data(), std::min(available, kReadSize),
-                                 &got))
-                return std::unexpected(last_error(HttpErrorKind::transfer));
+            if (auto failed = call(deadline, HttpErrorKind::transfer, [&](HINTERNET handle) {
+                    return WinHttpReadData(handle, m_buffer.data(), std::min(available, kReadSize),
+                                           &got);
+                }))
+                return std::unexpected(*failed);
         }
         if (got == 0) {
             // A connection that closes early looks like the end of the body to WinHTTP.
@@ -215,6 +208,160 @@ private:
         return std::chrono::duration_cast<milliseconds>(*m_deadline - Clock::now());
     }
 
+    static std::optional<Clock::time_point> earliest(Clock::time_point limit,
+                                                     std::optional<Clock::time_point> other) {
+        return other ? std::min(limit, *other) : limit;
+    }
+
+    std::optional<HttpError> open_handles(const std::wstring& host, INTERNET_PORT port,
+                                          const std::wstring& target, bool secure,
+                                          const std::optional<NamedProxy>& proxy,
+                                          const HttpClientSettings& settings) {
+        const std::wstring agent = utf8_to_wide(settings.user_agent);
+        if (proxy) {
+            const std::wstring named = utf8_to_wide(proxy->host_port);
+            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                                   named.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+        } else {
+            m_session =
+                InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        }
+        if (!m_session)
+            return last_error(HttpErrorKind::no_answer);
+
+        // The watch bounds every wait; these are WinHTTP's own limits inside it.
+        const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
+        const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
+        if (!WinHttpSetTimeouts(m_session.handle, whole,
+                                m_deadline ? std::min(connect, whole) : connect, whole, whole))
+            return last_error(HttpErrorKind::no_answer);
+
+        m_connection = InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), port, 0));
+        if (!m_connection)
+            return last_error(HttpErrorKind::no_answer);
+        m_request = InternetHandle(WinHttpOpenRequest(
+            m_connection.handle, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
+            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!m_request)
+            return last_error(HttpErrorKind::no_answer);
+        return std::nullopt;
+    }
+
+    std::optional<HttpError> set_request_options(const HttpRequest& request,
+                                                 const std::optional<NamedProxy>& proxy) {
+        // Redirects are followed, but never from https to plain http (checked again once the
+        // answer is in, in case a WinHTTP ignores the policy).
+        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+        DWORD redirects = static_cast<DWORD>(kMaxRedirects);
+        // The receive timeout alone does not bound the wait for the answer's headers; without a
+        // limit of its own WinHTTP would give up after 90 s.
+        DWORD response_wait = INFINITE;
+        if (request.answer_wait)
+            response_wait = static_cast<DWORD>(timeout_value(*request.answer_wait));
+        if (request.timeout)
+            response_wait = std::min(response_wait, static_cast<DWORD>(timeout_value(left())));
+        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+                              sizeof policy) ||
+            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
+                              &redirects, sizeof redirects) ||
+            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+                              &response_wait, sizeof response_wait))
+            return last_error(HttpErrorKind::no_answer);
+
+        if (proxy && !proxy->user.empty())
+            if (auto failed = offer_proxy_credentials(*proxy))
+                return failed;
+
+        std::wstring headers = L"Accept: */*\r\n";
+        for (const auto& [name, value] : request.headers)
+            headers += utf8_to_wide(name) + L": " + utf8_to_wide(value) + L"\r\n";
+        if (!WinHttpAddRequestHeaders(m_request.handle, headers.c_str(), static_cast<DWORD>(-1),
+                                      WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+            return last_error(HttpErrorKind::no_answer);
+        return std::nullopt;
+    }
+
+    // The proxy's user name and password, for Basic authentication (which sends them only to the
+    // proxy, before the tunnel to the bucket is opened).
+    std::optional<HttpError> offer_proxy_credentials(const NamedProxy& proxy) {
+        const std::wstring user = utf8_to_wide(proxy.user);
+        const std::wstring password = utf8_to_wide(proxy.password);
+        if (!WinHttpSetCredentials(m_request.handle, WINHTTP_AUTH_TARGET_PROXY,
+                                   WINHTTP_AUTH_SCHEME_BASIC, user.c_str(), password.c_str(),
+                                   nullptr))
+            return last_error(HttpErrorKind::no_answer);
+        return std::nullopt;
+    }
+
+    // Sends the request and waits for the answer's headers; sets m_status.
+    std::optional<HttpError> exchange(Clock::time_point started,
+                                      std::optional<Clock::time_point> answer_deadline) {
+        // Connecting, the proxy's tunnel and the TLS handshake happen in the send: together they
+        // get the connect limit (WinHTTP's own connect timeout leaves the handshake out).
+        if (auto failed = call(earliest(started + kConnectTimeout, m_deadline),
+                               HttpErrorKind::no_answer, [](HINTERNET handle) {
+                                   return WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS,
+                                                             0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+                               }))
+            return failed;
+        if (auto failed = call(answer_deadline, HttpErrorKind::no_answer, [](HINTERNET handle) {
+                return WinHttpReceiveResponse(handle, nullptr);
+            }))
+            return failed;
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!WinHttpQueryHeaders(
+                m_request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+            return last_error(HttpErrorKind::no_answer);
+        m_status = static_cast<int>(status);
+        return std::nullopt;
+    }
+
+    // Runs one blocking WinHTTP call on the request under the watch. A call the watch ended is
+    // `cancelled` or `timed_out`, and the request handle is gone from then on.
+    template <typename Call>
+    std::optional<HttpError> call(std::optional<Clock::time_point> deadline, HttpErrorKind kind,
+                                  Call&& blocking_call) {
+        if (m_watch.is_cancelled())
+            return HttpError{HttpErrorKind::cancelled, "the request was cancelled"};
+        m_watch.arm(m_request.handle, deadline);
+        const BOOL succeeded = blocking_call(m_request.handle);
+        const DWORD error = GetLastError();
+        switch (m_watch.disarm()) {
+        case WinHttpRequestWatch::Verdict::cancelled:
+            m_request.handle = nullptr; // closed by the watch
+            return HttpError{HttpErrorKind::cancelled, "the request was cancelled"};
+        case WinHttpRequestWatch::Verdict::deadline:
+            m_request.handle = nullptr;
+            return HttpError{HttpErrorKind::timed_out, "no answer arrived in time"};
+        case WinHttpRequestWatch::Verdict::none:
+            break;
+        }
+        if (succeeded)
+            return std::nullopt;
+        SetLastError(error);
+        return last_error(kind);
+    }
+
+    // Whether the answer came from a plain http address (after redirects): a second line of
+    // defence behind the redirect policy. When WinHTTP cannot say, the policy alone decides.
+    bool answered_over_plain_http() const {
+        DWORD size = 0;
+        WinHttpQueryOption(m_request.handle, WINHTTP_OPTION_URL, nullptr, &size);
+        if (size == 0)
+            return false;
+        std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
+        if (!WinHttpQueryOption(m_request.handle, WINHTTP_OPTION_URL, url.data(), &size))
+            return false;
+        std::wstring scheme = scheme_of(url.c_str());
+        std::ranges::transform(scheme, scheme.begin(), [](wchar_t c) {
+            return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        });
+        return scheme == L"http";
+    }
+
     std::optional<Clock::time_point> m_deadline;
     InternetHandle m_session;
     InternetHandle m_connection;
@@ -223,6 +370,8 @@ private:
     std::optional<std::uint64_t> m_announced_length; // Content-Length, when the server sent one
     std::uint64_t m_received = 0;
     std::vector<char> m_buffer;
+    // Last: destroyed first, so its thread has ended before the handles are closed.
+    WinHttpRequestWatch m_watch;
 };
 
 class WinHttpClient final : public HttpClient {
@@ -231,7 +380,7 @@ public:
 
     std::expected<std::unique_ptr<HttpResponse>, HttpError>
     get(const HttpRequest& request) override {
-        auto response = std::make_unique<WinHttpResponse>();
+        auto response = std::make_unique<WinHttpResponse>(request.cancel);
         if (auto failed = response->start(request, m_settings))
             return std::unexpected(*failed);
         return response;

@@ -129,7 +129,63 @@ bool domain_matches(std::string_view entry, std::string_view host) {
            host[host.size() - entry.size() - 1] == '.';
 }
 
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "%XX" sequences decoded; anything else (a lone "%" included) kept as written.
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool has_port(std::string_view authority) {
+    const auto colon = authority.rfind(':');
+    return colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos;
+}
+
 } // namespace
+
+std::optional<NamedProxy> named_http_proxy(const Proxy& proxy) {
+    const std::string_view url = proxy.url;
+    const auto separator = url.find("://");
+    if (separator == std::string_view::npos || ascii_lower(url.substr(0, separator)) != "http")
+        return std::nullopt;
+    std::string_view rest = url.substr(separator + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+
+    NamedProxy named;
+    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+        const std::string_view user_info = rest.substr(0, at);
+        const auto colon = user_info.find(':');
+        named.user = percent_decoded(user_info.substr(0, colon));
+        if (colon != std::string_view::npos)
+            named.password = percent_decoded(user_info.substr(colon + 1));
+        rest.remove_prefix(at + 1);
+    }
+    named.host_port = std::string(rest);
+    if (!has_port(rest))
+        named.host_port += ":1080";
+    return named;
+}
 
 bool is_excluded_from_proxy(std::string_view no_proxy, std::string_view host) {
     while (!host.empty() && host.back() == '.')

@@ -26,6 +26,20 @@ struct Proxy {
 
 std::optional<Proxy> choose_proxy(const EnvironmentLookup& env, std::string_view request_url);
 
+// A proxy as a client takes it that only speaks plain HTTP to its proxy (WinHTTP): "host:port"
+// (curl's default port 1080 when none is written, so both clients reach the same place) and the
+// user name and password of the address, percent-decoded (empty when none are written).
+struct NamedProxy {
+    std::string host_port;
+    std::string user;
+    std::string password;
+    friend bool operator==(const NamedProxy&, const NamedProxy&) = default;
+};
+
+// The named form of `proxy`, or nullopt when its scheme is not "http" (socks4, socks5, https and
+// the like): such a proxy must not be spoken to in HTTP.
+std::optional<NamedProxy> named_http_proxy(const Proxy& proxy);
+
 // Whether `host` (lower case, without port or brackets) is listed in a NO_PROXY value.
 bool is_excluded_from_proxy(std::string_view no_proxy, std::string_view host);
 

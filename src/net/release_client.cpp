@@ -57,6 +57,13 @@ std::unexpected<DownloadError> not_saved(std::string_view error) {
     return fail(DownloadErrorKind::not_saved, not_saved_sentence(error));
 }
 
+// A request that ended without a body: cancelled when the install asked for it, otherwise the
+// connection let the download down.
+DownloadErrorKind failure_kind(const HttpError& error) {
+    return error.kind == HttpErrorKind::cancelled ? DownloadErrorKind::cancelled
+                                                  : DownloadErrorKind::interrupted;
+}
+
 // A verified earlier final file, if there is one. Any other file of that name is deleted.
 bool reuse_earlier_download(const fs::path& final_file, const Release& release) {
     std::error_code ignored;
@@ -80,7 +87,7 @@ LoopOutcome receive_body(HttpResponse& response, FileWriter& file, Sha256& hash,
             return download_failure(DownloadErrorKind::cancelled).error();
         auto piece = response.next_piece(kPieceWait);
         if (!piece)
-            return download_failure(DownloadErrorKind::interrupted).error();
+            return download_failure(failure_kind(piece.error())).error();
         if (!*piece)
             return std::nullopt;
         const std::string_view bytes = **piece;
@@ -162,8 +169,15 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
         return final_file;
     }
 
-    auto response = client.get(HttpRequest{release.download_url, {}, std::nullopt});
-    if (!response || !is_success((*response)->status()))
+    // No limit on the whole download, but the answer itself must come as soon as a piece would.
+    auto response = client.get(HttpRequest{.url = release.download_url,
+                                           .headers = {},
+                                           .timeout = std::nullopt,
+                                           .answer_wait = kPieceWait,
+                                           .cancel = &cancel});
+    if (!response)
+        return download_failure(failure_kind(response.error()));
+    if (!is_success((*response)->status()))
         return download_failure(DownloadErrorKind::interrupted);
 
     auto file = FileWriter::create(partial_file);

@@ -9,8 +9,10 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -180,11 +182,58 @@ TEST_F(DownloadPackageTest, ACancelBeforeTheEndOfTheBodyIsNoticedStillCancels) {
     EXPECT_EQ(sink.events.back().received, bytes.size());
 }
 
-TEST_F(DownloadPackageTest, ACancelRequestedBeforeTheRequestTakesEffectAfterTheAnswer) {
+TEST_F(DownloadPackageTest, ACancelRequestedBeforeTheRequestSendsNothing) {
     cancel = true;
     expect_failure(kDownloadCancelled);
-    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 1u);
+    EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
     EXPECT_TRUE(sink.events.empty());
+}
+
+// Cancel works at every moment a server can hold a download: each server here stalls for 30 s
+// or more, and the cancel must end the download long before that.
+TEST_F(DownloadPackageTest, CancelEndsTheDownloadWhereverTheServerStalls) {
+    struct StallCase {
+        const char* what;
+        nlohmann::json rule;
+        std::string host = "releases.velmora.example";
+    };
+    const StallCase cases[] = {
+        {"no answer at all", {{"delay", 30}}},
+        {"headers one byte a second", {{"header_interval", 1}}},
+        {"100 Continue again and again", {{"continues", 60}, {"continue_interval", 1}}},
+        {"the body stops", {{"piece", 64 * 1024}, {"pause_after", 1}, {"pause", 30}}},
+        {"the TLS handshake never ends", {}, "stalled.velmora.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bucket.fault("/pc-module/Hub.zip", c.rule);
+        release.download_url = "https://" + c.host + "/pc-module/Hub.zip";
+        cancel = false;
+        auto running = std::async(std::launch::async, [&] { return download(); });
+        // Long enough for the download to be stuck in the server's stall.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto cancelled_at = std::chrono::steady_clock::now();
+        cancel = true;
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "the cancel was not honoured";
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(20));
+        const auto result = running.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text, kDownloadCancelled);
+        EXPECT_FALSE(fs::exists(partial_file()));
+        bucket.fault("/pc-module/Hub.zip", nlohmann::json::object());
+    }
+}
+
+TEST_F(DownloadPackageTest, ARedirectAwayFromHttpsIsNeverFollowed) {
+    // The bucket would serve the package over plain HTTP too, as the HTTP proxy of the client.
+    client = make_http_client(
+        {launcher_user_agent(), bucket.environment({{"HTTP_PROXY", bucket.proxy()}})});
+    bucket.fault("/pc-module/Hub.zip",
+                 {{"redirect_to", "http://releases.velmora.example/pc-module/Hub.zip"}});
+    expect_failure(kDownloadInterrupted);
+    for (const auto& request : bucket.requests())
+        EXPECT_EQ(request["scheme"], "https") << request.dump();
 }
 
 TEST_F(DownloadPackageTest, AFolderThatCannotBeWrittenGivesTheNotSavedSentence) {

@@ -5,6 +5,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -144,6 +145,91 @@ TEST_F(HttpClientTest, ABodyThatBreaksOffIsATransferError) {
         const auto body = read_all(**response);
         ASSERT_FALSE(body) << rule.dump();
         EXPECT_EQ(body.error().kind, HttpErrorKind::transfer) << rule.dump();
+    }
+}
+
+TEST_F(HttpClientTest, TheWaitForTheAnswerIsBoundedHoweverTheServerStalls) {
+    bucket.put("/pc-module/Hub.zip", "package");
+    const nlohmann::json rules[] = {
+        {{"delay", 10}},
+        {{"header_interval", 1}},
+        {{"continues", 10}, {"continue_interval", 1}},
+    };
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.dump());
+        bucket.fault("/pc-module/Hub.zip", rule);
+        const auto start = std::chrono::steady_clock::now();
+        auto response = client->get({.url = std::string(kBucket) + "/pc-module/Hub.zip",
+                                     .headers = {},
+                                     .timeout = std::nullopt,
+                                     .answer_wait = 1500ms});
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().kind, HttpErrorKind::timed_out) << response.error().text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "before the server's stall ends";
+    }
+}
+
+TEST_F(HttpClientTest, ACancelledRequestEndsAtOnceAndSaysSo) {
+    bucket.put("/pc-module/Hub.zip", "package");
+    bucket.fault("/pc-module/Hub.zip", {{"delay", 10}});
+    CancelFlag cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(1s);
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto response = client->get({.url = std::string(kBucket) + "/pc-module/Hub.zip",
+                                 .headers = {},
+                                 .timeout = std::nullopt,
+                                 .answer_wait = std::nullopt,
+                                 .cancel = &cancel});
+    canceller.join();
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::cancelled) << response.error().text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << "before the server's stall ends";
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttps) {
+    // The port also serves the bucket host over plain HTTP, as the client's HTTP proxy.
+    client = make_http_client(
+        {launcher_user_agent(), bucket.environment({{"HTTP_PROXY", bucket.proxy()}})});
+    bucket.put("/pc-module/latest.json", "{}");
+    bucket.fault("/pc-module/latest.json",
+                 {{"redirect_to", "http://releases.velmora.example/pc-module/latest.json"}});
+    auto response = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_FALSE(response) << "status " << (*response)->status();
+    EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+    const auto seen = bucket.requests();
+    ASSERT_EQ(seen.size(), 1u) << seen.dump();
+    EXPECT_EQ(seen[0]["scheme"], "https");
+
+    // A redirect to an https address is followed.
+    bucket.put("/pc-module/moved.json", "moved");
+    bucket.fault("/pc-module/latest.json",
+                 {{"redirect_to", "https://releases.velmora.example/pc-module/moved.json"}});
+    auto followed = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_TRUE(followed) << followed.error().text;
+    EXPECT_EQ((*followed)->status(), 200);
+    EXPECT_EQ(read_all(**followed), "moved");
+}
+
+TEST_F(HttpClientTest, PassesTheProxysCredentials) {
+    bucket.put("/pc-module/latest.json", "{}");
+    bucket.require_proxy_credentials("user name:p@ss:word");
+    const std::string address = "127.0.0.1:" + std::to_string(bucket.port());
+    const std::pair<std::string, bool> cases[] = {
+        {"http://user%20name:p%40ss%3Aword@" + address, true},
+        {"http://user%20name:wrong@" + address, false},
+        {"http://" + address, false},
+    };
+    for (const auto& [proxy, reaches] : cases) {
+        auto through =
+            make_http_client({launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", proxy}})});
+        auto response = through->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+        EXPECT_EQ(response.has_value(), reaches) << proxy;
+        if (response) {
+            EXPECT_EQ((*response)->status(), 200) << proxy;
+        }
     }
 }
 

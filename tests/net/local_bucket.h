@@ -99,8 +99,16 @@ public:
         command({{"op", "fault"}, {"path", path}, {"rule", rule}});
     }
 
-    // The requests the bucket has seen: path, query and headers (names in lower case).
+    // The requests the bucket has seen: path, query, scheme ("https" through the tunnel, "http"
+    // as a plain proxy request) and headers (names in lower case).
     nlohmann::json requests() { return command({{"op", "requests"}}); }
+
+    // From now on the proxy answers CONNECT with 407 unless it carries these credentials
+    // ("user:password", Basic); nullopt drops the check.
+    void require_proxy_credentials(const std::optional<std::string>& credentials) {
+        command({{"op", "proxy_auth"},
+                 {"credentials", credentials ? nlohmann::json(*credentials) : nlohmann::json()}});
+    }
 
     // The environment a client needs to reach the bucket host: the proxy and the test CA.
     EnvironmentLookup environment(std::map<std::string, std::string> extra = {}) const {

@@ -131,5 +131,33 @@ TEST(ChooseProxy, GivesTheHostAndPortFormWinHttpTakes) {
     EXPECT_EQ(chosen->authority, "127.0.0.1:41000");
 }
 
+TEST(NamedHttpProxy, KeepsHostPortAndCredentialsAndRefusesOtherSchemes) {
+    struct NamedCase {
+        const char* configured; // as HTTPS_PROXY holds it
+        std::optional<NamedProxy> named;
+    };
+    const NamedCase cases[] = {
+        {"http://127.0.0.1:3128", NamedProxy{"127.0.0.1:3128", "", ""}},
+        {"127.0.0.1:3128", NamedProxy{"127.0.0.1:3128", "", ""}},
+        {"HTTP://proxy.example:8080/", NamedProxy{"proxy.example:8080", "", ""}},
+        {"http://proxy.example", NamedProxy{"proxy.example:1080", "", ""}},
+        {"http://[::1]", NamedProxy{"[::1]:1080", "", ""}},
+        {"http://[::1]:3128", NamedProxy{"[::1]:3128", "", ""}},
+        {"http://user:pass@127.0.0.1:3128", NamedProxy{"127.0.0.1:3128", "user", "pass"}},
+        {"http://user@127.0.0.1:3128", NamedProxy{"127.0.0.1:3128", "user", ""}},
+        {"http://d%5Cu%40x:p%3Aw%@h:1", NamedProxy{"h:1", "d\\u@x", "p:w%"}},
+        {"http://a@b:c@h:1", NamedProxy{"h:1", "a@b", "c"}},
+        {"socks5://127.0.0.1:1080", std::nullopt},
+        {"socks4a://127.0.0.1:1080", std::nullopt},
+        {"https://proxy.example:443", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto chosen = choose_proxy(lookup({{"HTTPS_PROXY", c.configured}}),
+                                         "https://releases.velmora.example/x");
+        ASSERT_TRUE(chosen) << c.configured;
+        EXPECT_EQ(named_http_proxy(*chosen), c.named) << c.configured;
+    }
+}
+
 } // namespace
 } // namespace velmora

@@ -1,5 +1,6 @@
-// The two real waits of the release client, waited for in full: the 20 seconds of a manifest
-// fetch and the 60 seconds for one piece of a download. Run by the "slow" lane only.
+// The real waits of the release client, waited for in full: the 20 seconds of a manifest fetch,
+// the 60 seconds for one piece of a download or for the answer to its request, and the 15 seconds
+// of connecting (TLS handshake included). Run by the "slow" lane only.
 
 #include "core/hashing/sha256.h"
 #include "src/net/release_client.h"
@@ -54,6 +55,49 @@ TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
     EXPECT_FALSE(std::filesystem::exists(downloads / "Hub.zip.part"));
     EXPECT_GE(waited, 59s);
     EXPECT_LT(waited, 70s); // well before the pause ends
+}
+
+// A download from `host` with the bucket's fault `rule`: how it ended and how long that took.
+std::pair<std::expected<std::filesystem::path, DownloadError>, Clock::duration>
+download_from(const std::string& host, const nlohmann::json& rule) {
+    testing::TempFolder folder;
+    testing::LocalBucket bucket(folder.path());
+    auto client = make_http_client({launcher_user_agent(), bucket.environment()});
+    const std::string bytes(1 << 16, 'p');
+    bucket.put("/pc-module/Hub.zip", bytes);
+    bucket.fault("/pc-module/Hub.zip", rule);
+    Release release;
+    release.download_url = "https://" + host + "/pc-module/Hub.zip";
+    release.file_name = "Hub.zip";
+    release.size_bytes = bytes.size();
+    release.sha256 = sha256_hex(bytes);
+    NoProgress progress;
+    CancelFlag cancel{false};
+    const auto start = Clock::now();
+    auto result = download_package(
+        *client, DownloadTarget{folder / "downloads", "gaming-hub", progress}, release, cancel);
+    return {std::move(result), Clock::now() - start};
+}
+
+TEST(SlowWaits, AnAnswerThatNeverCompletesInterruptsTheDownloadAfter60Seconds) {
+    // About 100 bytes of status line and headers, one a second.
+    for (const nlohmann::json& rule :
+         {nlohmann::json{{"header_interval", 1}},
+          nlohmann::json{{"continues", 100}, {"continue_interval", 1}}}) {
+        const auto [result, waited] = download_from("releases.velmora.example", rule);
+        ASSERT_FALSE(result) << rule.dump();
+        EXPECT_EQ(result.error().text, kDownloadInterrupted) << rule.dump();
+        EXPECT_GE(waited, 59s) << rule.dump();
+        EXPECT_LT(waited, 75s) << rule.dump();
+    }
+}
+
+TEST(SlowWaits, AStalledTlsHandshakeInterruptsTheDownloadAfter15Seconds) {
+    const auto [result, waited] = download_from("stalled.velmora.example", {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, kDownloadInterrupted);
+    EXPECT_GE(waited, 14s);
+    EXPECT_LT(waited, 35s); // bounded, with room for a busy machine
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 
 #include "core/hashing/sha256.h"
 #include "src/net/release_client.h"
+#include "src/net/winhttp_request_watch.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 // clang-format off
@@ -75,10 +78,18 @@ public:
         command(R"({"op":"fault","path":")" + path + R"(","rule":)" + rule + "}");
     }
     void clear() const { command(R"({"op":"clear"})"); }
+    // "user:password" the proxy requires from now on (Basic), until the next clear().
+    void require_proxy_credentials(const std::string& credentials) const {
+        command(R"({"op":"proxy_auth","credentials":")" + credentials + R"("})");
+    }
     std::string requests() const { return command(R"({"op":"requests"})"); }
 
+    int port() const { return m_port; }
+
     EnvironmentLookup environment() const {
-        const std::string proxy = "http://127.0.0.1:" + std::to_string(m_port);
+        return environment_with_proxy("http://127.0.0.1:" + std::to_string(m_port));
+    }
+    static EnvironmentLookup environment_with_proxy(const std::string& proxy) {
         return [proxy](std::string_view name) -> std::optional<std::string> {
             if (name == "HTTPS_PROXY")
                 return proxy;
@@ -111,6 +122,17 @@ const WindowsBucket& bucket() {
 }
 
 constexpr const char* kBucket = "https://releases.velmora.example";
+
+// Windows ends a synchronous WinHTTP call whose request handle another thread closes; Wine (8)
+// lets the call run on until the server answers, so what rests on that can only be checked on
+// Windows itself. The watch that closes the handle is checked under Wine too.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#define SKIP_UNDER_WINE()                                                                          \
+    if (under_wine())                                                                              \
+    GTEST_SKIP() << "Wine does not end a synchronous WinHTTP call when its handle is closed"
 
 class WinHttpTest : public ::testing::Test {
 protected:
@@ -292,6 +314,129 @@ TEST_F(WinHttpTest, FetchesAndValidatesTheManifest) {
     const auto eleven = fetch_release(*client, "pc-module");
     ASSERT_FALSE(eleven);
     EXPECT_EQ(eleven.error(), kServerUnreachable);
+}
+
+TEST(WinHttpRequestWatch, ClosesTheHandleAtItsDeadlineOrOnCancel) {
+    CancelFlag cancel{false};
+    for (const auto expected :
+         {WinHttpRequestWatch::Verdict::deadline, WinHttpRequestWatch::Verdict::cancelled}) {
+        HINTERNET session = WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        ASSERT_NE(session, nullptr);
+        WinHttpRequestWatch watch(&cancel);
+        const bool by_deadline = expected == WinHttpRequestWatch::Verdict::deadline;
+        watch.arm(session, by_deadline ? std::optional(std::chrono::steady_clock::now() + 200ms)
+                                       : std::nullopt);
+        if (!by_deadline)
+            cancel = true;
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(watch.disarm(), expected);
+        EXPECT_FALSE(WinHttpCloseHandle(session)) << "the watch has closed it already";
+    }
+}
+
+TEST_F(WinHttpTest, TheWaitForTheAnswerIsBoundedHoweverTheServerStalls) {
+    SKIP_UNDER_WINE();
+    bucket().put("/pc-module/Hub.zip", "package");
+    for (const char* rule : {R"({"delay": 10})", R"({"header_interval": 1})",
+                             R"({"continues": 10, "continue_interval": 1})"}) {
+        bucket().fault("/pc-module/Hub.zip", rule);
+        const auto start = std::chrono::steady_clock::now();
+        auto response = client->get({.url = std::string(kBucket) + "/pc-module/Hub.zip",
+                                     .headers = {},
+                                     .timeout = std::nullopt,
+                                     .answer_wait = 1500ms});
+        EXPECT_FALSE(response) << rule;
+        if (!response) {
+            EXPECT_EQ(response.error().kind, HttpErrorKind::timed_out) << response.error().text;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << rule;
+    }
+}
+
+TEST_F(WinHttpTest, FollowsRedirectsOnlyToHttps) {
+    bucket().put("/pc-module/latest.json", "{}");
+    bucket().fault("/pc-module/latest.json",
+                   R"({"redirect_to": "http://releases.velmora.example/pc-module/latest.json"})");
+    auto response = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_FALSE(response) << "status " << (*response)->status();
+    EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+    const std::string seen = bucket().requests();
+    EXPECT_EQ(seen.find(R"("scheme": "http")"), std::string::npos) << seen;
+
+    bucket().put("/pc-module/moved.json", "moved");
+    bucket().fault("/pc-module/latest.json",
+                   R"({"redirect_to": "https://releases.velmora.example/pc-module/moved.json"})");
+    auto followed = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_TRUE(followed) << followed.error().text;
+    EXPECT_EQ((*followed)->status(), 200);
+    EXPECT_EQ(read_all(**followed), "moved");
+}
+
+TEST_F(WinHttpTest, PassesTheProxysCredentialsAndRefusesProxiesItCannotSpeakTo) {
+    bucket().put("/pc-module/latest.json", "{}");
+    bucket().require_proxy_credentials("user name:p@ss:word");
+    const std::string address = "127.0.0.1:" + std::to_string(bucket().port());
+    const std::pair<std::string, bool> cases[] = {
+        {"http://user%20name:p%40ss%3Aword@" + address, true},
+        {"http://user%20name:wrong@" + address, false},
+        {"http://" + address, false},
+        {"socks5://user%20name:p%40ss%3Aword@" + address, false},
+    };
+    for (const auto& [proxy, reaches] : cases) {
+        auto through =
+            make_http_client({launcher_user_agent(), WindowsBucket::environment_with_proxy(proxy)});
+        auto response = through->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+        EXPECT_EQ(response && (*response)->status() == 200, reaches)
+            << proxy << ": "
+            << (response ? std::to_string((*response)->status()) : response.error().text);
+    }
+    // The SOCKS proxy was never spoken to in HTTP: only the one good request got through.
+    const std::string seen = bucket().requests();
+    std::size_t entries = 0;
+    for (auto at = seen.find(R"("path":)"); at != std::string::npos;
+         at = seen.find(R"("path":)", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << seen;
+}
+
+TEST_F(WindowsDownloadTest, CancelEndsTheDownloadWhereverTheServerStalls) {
+    SKIP_UNDER_WINE();
+    const std::pair<const char*, std::string> cases[] = {
+        {R"({"delay": 30})", "releases.velmora.example"},
+        {R"({"header_interval": 1})", "releases.velmora.example"},
+        {R"({"continues": 60, "continue_interval": 1})", "releases.velmora.example"},
+        {R"({"piece": 65536, "pause_after": 1, "pause": 30})", "releases.velmora.example"},
+        {"{}", "stalled.velmora.example"},
+    };
+    for (const auto& [rule, host] : cases) {
+        bucket().fault("/pc-module/Hub.zip", rule);
+        release.download_url = "https://" + host + "/pc-module/Hub.zip";
+        cancel = false;
+        auto running = std::async(std::launch::async, [&] { return download(); });
+        std::this_thread::sleep_for(1500ms); // stuck in the server's stall by now
+        const auto cancelled_at = std::chrono::steady_clock::now();
+        cancel = true;
+        EXPECT_EQ(running.wait_for(20s), std::future_status::ready)
+            << rule << ": the cancel was not honoured";
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 20s) << rule;
+        const auto result = running.get();
+        ASSERT_FALSE(result) << rule;
+        EXPECT_EQ(result.error().text, kDownloadCancelled) << rule;
+        EXPECT_FALSE(std::filesystem::exists(folder / "downloads" / "Hub.zip.part")) << rule;
+    }
+}
+
+TEST_F(WindowsDownloadTest, TheConnectLimitCoversAStalledTlsHandshake) {
+    SKIP_UNDER_WINE();
+    release.download_url = "https://stalled.velmora.example/pc-module/Hub.zip";
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = download();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, kDownloadInterrupted);
+    EXPECT_GE(waited, 14s);
+    EXPECT_LT(waited, 40s) << "the handshake never ends: only the connect limit stops it";
 }
 
 } // namespace

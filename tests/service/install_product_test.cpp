@@ -246,6 +246,29 @@ TEST_F(InstallProduct, InstallsOfTwoProductsAtOnceKeepBothRecords) {
     }
 }
 
+TEST_F(InstallProduct, ProductsWhosePackagesShareAFileNameDownloadApart) {
+    publish({"tavelle-engine", "1.0.0", "archive", "--file-name", "setup.zip", "--entry",
+             "engine.exe=engine", "--launch", "engine.exe"});
+    publish({"tavelle-zerith", "3.0.0", "archive", "--file-name", "setup.zip", "--entry",
+             "ide.exe=ide", "--launch", "ide.exe"});
+    // Slow enough that both downloads are under way at the same time.
+    for (const std::string path : {"/tavelle-engine/setup.zip", "/tavelle-zerith/setup.zip"})
+        bucket.fault(path, {{"piece", 128}, {"interval", 0.05}});
+
+    auto engine = std::async(std::launch::async,
+                             [&] { return install_product(state, app, "tavelle-engine"); });
+    auto zerith = std::async(std::launch::async,
+                             [&] { return install_product(state, app, "tavelle-zerith"); });
+    const auto engine_status = engine.get();
+    const auto zerith_status = zerith.get();
+
+    ASSERT_TRUE(engine_status) << engine_status.error();
+    ASSERT_TRUE(zerith_status) << zerith_status.error();
+    EXPECT_EQ(read_text(paths.version_folder("tavelle-engine", "1.0.0") / "engine.exe"), "engine");
+    EXPECT_EQ(read_text(paths.version_folder("tavelle-zerith", "3.0.0") / "ide.exe"), "ide");
+    EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
+}
+
 TEST_F(InstallProduct, AnInstallRacingTheUninstallOfAnotherProductLosesNoRecord) {
     publish_engine("1.0.0");
     publish(

@@ -65,7 +65,7 @@ TEST_F(SelfUpdate, TheNewestReleaseIsDownloadedStartedAndTheLauncherAskedToEnd) 
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_THAT(app.exits(), ElementsAre(0));
     EXPECT_THAT(app.phases("launcher"), ElementsAre("downloading"));
-    auto setup = paths.downloads_folder() / "launcher-setup-0.3.0.exe";
+    auto setup = paths.downloads_folder() / "launcher" / "launcher-setup-0.3.0.exe";
     EXPECT_TRUE(std::filesystem::exists(setup)) << "the running setup still needs its file";
     for (int i = 0; i < 200 && lines_of(setup_log).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

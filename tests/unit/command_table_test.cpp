@@ -58,6 +58,29 @@ TEST(CommandTable, DecodesArgumentsOrRefusesTheCall) {
     }
 }
 
+TEST(CommandTable, QuotesAtMost64CharactersOfAnUnknownName) {
+    const std::string e_acute = "\u00e9";
+    auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(64, 'a'), std::string(64, 'a')},
+        {std::string(65, 'a'), std::string(63, 'a') + "\u2026"},
+        {std::string(10 << 20, 'a'), std::string(63, 'a') + "\u2026"},
+        // Characters, not bytes: a two-byte letter is never cut in half.
+        {repeated(e_acute, 64), repeated(e_acute, 64)},
+        {"b" + repeated(e_acute, 70), "b" + repeated(e_acute, 62) + "\u2026"},
+    };
+    for (const auto& [name, quoted] : cases) {
+        EXPECT_EQ(decode_command_call(name, "{}"),
+                  fail("The launcher has no command named \"" + quoted + "\"."))
+            << name.size();
+    }
+}
+
 TEST(Bridge, AnswersEvenWhenTheWorkThrows) {
     auto answer = run_guarded([]() -> BridgeAnswer { throw std::runtime_error("boom"); });
     EXPECT_EQ(answer.outcome, BridgeAnswer::Outcome::rejected);

@@ -1,8 +1,11 @@
 // A small child program for the process tests: it records how it was started in the file named by
 // VELMORA_RECORD_FILE and exits with the code in VELMORA_EXIT_CODE (0 when unset). The record is
 // UTF-8 fields, each ended by NUL: its own program name as given, its working folder, the kind
-// of its standard input (GetFileType), then its arguments as the C runtime split them.
+// of its standard input (GetFileType), whether the handle whose number VELMORA_PROBE_HANDLE holds
+// is open in it ("open", "closed", or empty when unset), then its arguments as the C runtime
+// split them.
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <windows.h>
@@ -38,6 +41,14 @@ int wmain(int argc, wchar_t** argv) {
     add(to_utf8(argv[0]));
     add(to_utf8(working_folder()));
     add(std::to_string(GetFileType(GetStdHandle(STD_INPUT_HANDLE))));
+    const std::wstring probe = environment(L"VELMORA_PROBE_HANDLE");
+    if (probe.empty()) {
+        add("");
+    } else {
+        const auto value = static_cast<std::uintptr_t>(std::wcstoull(probe.c_str(), nullptr, 10));
+        DWORD flags = 0;
+        add(GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? "open" : "closed");
+    }
     for (int i = 1; i < argc; ++i)
         add(to_utf8(argv[i]));
 

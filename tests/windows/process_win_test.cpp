@@ -8,6 +8,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -28,6 +29,7 @@ struct Record {
     std::string program;
     std::filesystem::path working_folder;
     DWORD standard_input_type = 0;
+    std::string probe; // whether VELMORA_PROBE_HANDLE was open in the child
     std::vector<std::string> arguments;
 };
 
@@ -37,7 +39,10 @@ protected:
         SetEnvironmentVariableW(L"VELMORA_RECORD_FILE", m_record.c_str());
         SetEnvironmentVariableW(L"VELMORA_EXIT_CODE", nullptr);
     }
-    void TearDown() override { SetEnvironmentVariableW(L"VELMORA_RECORD_FILE", nullptr); }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"VELMORA_RECORD_FILE", nullptr);
+        SetEnvironmentVariableW(L"VELMORA_PROBE_HANDLE", nullptr);
+    }
 
     // A copy of the recording child at `path`.
     std::filesystem::path child_at(const std::filesystem::path& path) {
@@ -57,12 +62,12 @@ protected:
             fields.push_back(field);
         in.close();
         std::filesystem::remove(m_record);
-        if (fields.size() < 3) {
+        if (fields.size() < 4) {
             ADD_FAILURE() << "the child left no record";
             return {};
         }
         return {fields[0], path_from_utf8(fields[1]), static_cast<DWORD>(std::stoul(fields[2])),
-                std::vector<std::string>(fields.begin() + 3, fields.end())};
+                fields[3], std::vector<std::string>(fields.begin() + 4, fields.end())};
     }
 
     TempFolder m_temp;
@@ -132,6 +137,24 @@ TEST_F(ProcessWin, RunSetupHandsMsiPackagesToMsiexec) {
         }
         EXPECT_TRUE(same_folder(record.working_folder, package.parent_path()));
     }
+}
+
+// An inheritable handle of the launcher that has nothing to do with the child (as one made by a
+// start on another thread at the same moment would be) never reaches it.
+TEST_F(ProcessWin, ChildrenInheritOnlyTheirStandardHandles) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE unrelated = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+    ASSERT_NE(unrelated, nullptr);
+    SetEnvironmentVariableW(L"VELMORA_PROBE_HANDLE",
+                            std::to_wstring(reinterpret_cast<std::uintptr_t>(unrelated)).c_str());
+    const auto program = child_at(m_temp / L"downloads" / L"setup.exe");
+
+    ASSERT_EQ(start_program(program, {}, std::nullopt), Described<void>{});
+    EXPECT_EQ(read_record().probe, "closed") << "started with the null device";
+    ASSERT_EQ(run_setup(program), Described<ExitOutcome>(ExitOutcome{0}));
+    const Record setup = read_record();
+    EXPECT_EQ(setup.probe, "closed") << "started with the launcher's own standard handles";
+    CloseHandle(unrelated);
 }
 
 TEST_F(ProcessWin, StartElevatedRunsPowerShellAndWaitsForIt) {

@@ -5,7 +5,11 @@ It serves a folder tree (``latest.json`` files and packages) as the bucket host,
 ``releases.velmora.example``. The launcher reaches that host through the CONNECT proxy on the one
 loopback port this program listens on (HTTPS_PROXY=http://127.0.0.1:PORT) and trusts it through a
 throwaway test CA written to the state folder (SSL_CERT_FILE=STATE/ca.pem). A second host,
-``untrusted.velmora.example``, answers with a certificate from a CA nobody trusts.
+``untrusted.velmora.example``, answers with a certificate from a CA nobody trusts; a third,
+``stalled.velmora.example``, accepts the tunnel and then never answers the TLS handshake. The
+same port also serves the bucket host over plain HTTP to a client that uses it as an HTTP proxy
+(``GET http://releases.velmora.example/...``), so a test can see whether a client followed a
+redirect away from HTTPS.
 
 Faults are switched per path while it runs, by JSON lines on standard input or by
 ``POST /__bucket/control`` on the port (same JSON). Each command is answered with one line.
@@ -16,10 +20,15 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
   {"op": "publish", "args": [...]}   run the --publisher program with the root and these args
   {"op": "requests"}                                                 the requests seen so far
   {"op": "put", "path": "/pc-module/Hub.zip", "base64": "..."}       serve these bytes at a path
+  {"op": "proxy_auth", "credentials": "user:pass"}   CONNECT needs this Proxy-Authorization
+                                                     (Basic); null drops the check; clear drops it
 
 A rule may hold (all optional, applied in this order):
   redirects: N      answer with N redirects in a row (302) before the file
+  redirect_to: URL  then answer with one redirect (302) to this address
   delay: S          wait S seconds before answering
+  continues: N, continue_interval: S   send N "100 Continue" answers, S seconds apart, first
+  header_interval: S   send the status line and headers one byte at a time, S seconds apart
   status: N         answer with this status and a short body instead of the file
   content_type: T   the Content-Type of the answer
   extra_bytes: N    send N bytes more than the file (and announce them)
@@ -55,6 +64,7 @@ import time
 import urllib.parse
 
 DEFAULT_PIECE = 256 * 1024
+STALLED_HOST = "stalled.velmora.example"
 
 
 class Bucket:
@@ -68,6 +78,7 @@ class Bucket:
         self.lock = threading.Lock()
         self.rules = {}
         self.requests = []
+        self.proxy_credentials = None
 
     def command(self, text):
         try:
@@ -79,9 +90,13 @@ class Bucket:
             if op == "fault":
                 self.rules[message["path"]] = dict(message.get("rule") or {})
                 return '"ok"'
+            if op == "proxy_auth":
+                self.proxy_credentials = message.get("credentials")
+                return '"ok"'
             if op in ("clear", "reset"):
                 self.rules.clear()
                 self.requests.clear()
+                self.proxy_credentials = None
                 if op == "reset":
                     self.remove_served_files()
                 return '"ok"'
@@ -117,6 +132,14 @@ class Bucket:
             out.write(data)
         return '"ok"'
 
+    def proxy_authorized(self, header):
+        with self.lock:
+            credentials = self.proxy_credentials
+        if credentials is None:
+            return True
+        expected = "Basic " + base64.b64encode(credentials.encode("utf-8")).decode("ascii")
+        return (header or "").strip() == expected
+
     def rule_for(self, path):
         with self.lock:
             return dict(self.rules.get(path, {}))
@@ -145,14 +168,17 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):  # quiet: tests read their own logs
         pass
 
+    scheme = "https"
+
     def do_GET(self):
         bucket = self.server.bucket
+        self.header_interval = 0
         target = self.path
         if "://" in target:  # absolute form, as some clients send it inside a tunnel
             parsed = urllib.parse.urlsplit(target)
             target = parsed.path + ("?" + parsed.query if parsed.query else "")
         path, _, query = target.partition("?")
-        bucket.log({"path": path, "query": query,
+        bucket.log({"path": path, "query": query, "scheme": self.scheme,
                     "headers": {k.lower(): v for k, v in self.headers.items()}})
 
         hop = 0
@@ -165,8 +191,15 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
         if hop < redirects:
             location = "/__hop/%d%s" % (hop + 1, path) + ("?" + query if query else "")
             return self.answer(302, b"", extra={"Location": location})
+        if rule.get("redirect_to") and self.scheme == "https":
+            return self.answer(302, b"", extra={"Location": rule["redirect_to"]})
         if rule.get("delay"):
             time.sleep(float(rule["delay"]))
+        for _ in range(int(rule.get("continues", 0))):
+            self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
+            self.wfile.flush()
+            time.sleep(float(rule.get("continue_interval", 0)))
+        self.header_interval = float(rule.get("header_interval", 0))
         if rule.get("status"):
             return self.answer(int(rule["status"]), b"status %d\n" % int(rule["status"]),
                                content_type="text/plain")
@@ -175,6 +208,20 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
         if file_path is None:
             return self.answer(404, b"not found\n", content_type="text/plain")
         self.send_file(file_path, rule)
+
+    header_interval = 0
+
+    def end_headers(self):
+        if not self.header_interval:
+            return super().end_headers()
+        # The status line and headers trickle out one byte at a time.
+        self._headers_buffer.append(b"\r\n")
+        head = b"".join(self._headers_buffer)
+        self._headers_buffer = []
+        for i in range(len(head)):
+            self.wfile.write(head[i:i + 1])
+            self.wfile.flush()
+            time.sleep(self.header_interval)
 
     def answer(self, status, body, content_type="application/octet-stream", extra=None):
         self.send_response(status)
@@ -235,8 +282,11 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
             pass
 
 
-class ProxyHandler(http.server.BaseHTTPRequestHandler):
-    """The plain side of the port: CONNECT to the bucket hosts, and the control endpoint."""
+class ProxyHandler(TunnelHandler):
+    """The plain side of the port: CONNECT to the bucket hosts, plain HTTP to the bucket host for
+    clients that use the port as an HTTP proxy, and the control endpoint."""
+
+    scheme = "http"
 
     protocol_version = "HTTP/1.1"
     server_version = "VelmoraBucket/1"
@@ -247,7 +297,13 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
     def do_CONNECT(self):
         host = self.path.rsplit(":", 1)[0].strip("[]").lower()
         bucket = self.server.bucket
-        if host not in (bucket.host, bucket.untrusted_host):
+        if not bucket.proxy_authorized(self.headers.get("Proxy-Authorization")):
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="bucket"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if host not in (bucket.host, bucket.untrusted_host, STALLED_HOST):
             self.send_response(502)
             self.send_header("Content-Length", "0")
             self.end_headers()
@@ -255,6 +311,8 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
         self.send_response(200, "Connection established")
         self.end_headers()
         self.wfile.flush()
+        if host == STALLED_HOST:
+            return self.stall()
         try:
             tls = self.server.tls_context.wrap_socket(self.connection, server_side=True)
         except (ssl.SSLError, OSError):
@@ -271,6 +329,15 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
                 pass
         self.close_connection = True
 
+    def stall(self):
+        """Takes whatever the client sends (its TLS hello) and never answers, until it closes."""
+        self.close_connection = True
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+
     def do_POST(self):
         if self.path != "/__bucket/control":
             return self.reply(404, b"not found\n")
@@ -279,6 +346,10 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
         self.reply(200, answer.encode("utf-8") + b"\n")
 
     def do_GET(self):
+        bucket = self.server.bucket
+        prefix = "http://" + bucket.host
+        if self.path.lower().startswith(prefix + "/"):
+            return super().do_GET()
         self.reply(400, b"this port is a proxy: use CONNECT\n")
 
     def reply(self, status, body):
