@@ -2,7 +2,9 @@
 
 // The script every window host injects before the page's first script: the frozen
 // window.__velmoraHost object (invoke and listen) and the read-only window.__velmoraDispatch
-// through which events reach the page's listeners. Only the transport differs between hosts.
+// through which events reach the page's listeners. The host object is frozen and the dispatcher
+// is a read-only property, so page code can neither replace the bridge nor forge events. Only the
+// transport differs between hosts.
 
 #include <string>
 #include <string_view>
