@@ -234,7 +234,10 @@ std::expected<int, HostFailure> WebView2Host::run() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    close_view(); // the loop can end without WM_DESTROY when the window never existed
+    // The loop can end without WM_DESTROY when the window never existed; and every COM object
+    // goes before the apartment does.
+    close_view();
+    m_environment.Reset();
     if (m_failure) {
         return std::unexpected(*m_failure);
     }
