@@ -1,14 +1,16 @@
 # The window host of the platform, and the page's files compiled into the program.
 #
-# Linux: GTK 3 + WebKitGTK 4.1, always. Windows: the WebView2 host needs the WebView2 SDK, which
-# exists only on Windows machines, so it is behind VELMORA_WEBVIEW2 (off in the cross build, whose
-# executable then says that it has no window). The single-instance hand-off is Win32 only and is
-# built and tested in every Windows build.
+# Linux: GTK 3 + WebKitGTK 4.1, always. Windows: the WebView2 host, built against the SDK that
+# scripts/setup restores from NuGet (cmake/VelmoraWebView2Sdk.cmake). VELMORA_WEBVIEW2 is AUTO by
+# default: the host is built when the SDK is there, and a machine without the .NET client gets an
+# executable that says it has no window host (configure says why). ON makes the SDK required.
+# The single-instance hand-off is Win32 only and is built and tested in every Windows build.
 
 # Automation lets a WebDriver server drive the window. Test builds only: the release preset
 # builds no tests, so what users run can never be driven.
 option(VELMORA_AUTOMATION "Let WebDriver drive the window (test builds only)" ${VELMORA_BUILD_TESTS})
-option(VELMORA_WEBVIEW2 "Build the WebView2 window host (needs the WebView2 SDK)" OFF)
+set(VELMORA_WEBVIEW2 AUTO CACHE STRING "Build the WebView2 window host: ON, OFF or AUTO (when the SDK is there)")
+set_property(CACHE VELMORA_WEBVIEW2 PROPERTY STRINGS AUTO ON OFF)
 
 # velmora_embed_page(target [folder]): builds the page (ui/ when it exists, else the stand-in
 # page), compresses every file with Brotli and compiles the table into `target`. A folder given
@@ -49,6 +51,10 @@ function(velmora_embed_page target)
         set(page_dir "${host_dir}/placeholder")
         file(GLOB page_inputs CONFIGURE_DEPENDS "${page_dir}/*")
     endif()
+    if(ARGC EQUAL 1)
+        # Tests compare what the launcher serves with these files.
+        set(VELMORA_PAGE_DIR "${page_dir}" CACHE INTERNAL "The page's built files")
+    endif()
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/embedded_assets_data.cpp")
     add_custom_command(
         OUTPUT "${generated}"
@@ -58,18 +64,32 @@ function(velmora_embed_page target)
         COMMENT "Compressing the page's files"
         VERBATIM)
     target_sources(${target} PRIVATE "${generated}" "${host_dir}/embedded_assets.cpp")
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(VELMORA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
-    target_link_libraries(${target} PRIVATE PkgConfig::VELMORA_BROTLIDEC)
+    velmora_brotli_decoder(brotli_decoder)
+    target_link_libraries(${target} PRIVATE ${brotli_decoder})
 endfunction()
+
+include(VelmoraBrotliDecoder)
 
 if(WIN32)
     target_sources(velmora_service PRIVATE host/single_instance_win.cpp)
     target_link_libraries(velmora_service PUBLIC user32 shell32)
-    if(VELMORA_WEBVIEW2)
-        target_sources(velmora_service PRIVATE host/host_webview2.cpp)
+    set(velmora_with_webview2 OFF)
+    if(NOT VELMORA_WEBVIEW2 STREQUAL "OFF")
+        include(VelmoraWebView2Sdk)
+        if(VELMORA_WEBVIEW2_SDK_FOUND)
+            set(velmora_with_webview2 ON)
+        elseif(VELMORA_WEBVIEW2 STREQUAL "AUTO")
+            message(STATUS "Skipping the WebView2 window host: ${VELMORA_WEBVIEW2_SDK_MISSING}")
+        else()
+            message(FATAL_ERROR "The WebView2 window host cannot be built: ${VELMORA_WEBVIEW2_SDK_MISSING}")
+        endif()
+    endif()
+    set(VELMORA_WITH_WEBVIEW2 ${velmora_with_webview2} CACHE INTERNAL "The WebView2 host is built")
+    if(velmora_with_webview2)
+        message(STATUS "WebView2 window host with the SDK ${VELMORA_WEBVIEW2_VERSION}")
+        target_sources(velmora_service PRIVATE host/host_webview2.cpp host/webview2_loader_win.cpp)
         velmora_embed_page(velmora_service)
-        target_link_libraries(velmora_service PUBLIC WebView2LoaderStatic ole32 shlwapi comctl32 dwmapi)
+        target_link_libraries(velmora_service PUBLIC velmora::webview2 ole32 shlwapi comctl32 dwmapi)
     else()
         target_sources(velmora_service PRIVATE host/host_unavailable.cpp)
     endif()

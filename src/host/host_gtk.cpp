@@ -4,6 +4,7 @@
 // threads; events are queued from any thread and dispatched on the window's thread.
 
 #include "core/version.h"
+#include "src/host/bridge_script.h"
 #include "src/host/embedded_assets.h"
 #include "src/host/host_automation.h"
 #include "src/host/page_policy.h"
@@ -30,37 +31,13 @@ namespace {
 
 constexpr const char* kMessageHandler = "velmora";
 
-// Injected before the page's first script. The host object is frozen and the dispatcher is a
-// read-only property, so page code can neither replace the bridge nor forge events.
-constexpr const char* kBridgeScript = R"JS((() => {
+// The bridge's transport: a script message handler with reply. The reply is the result's JSON
+// text, or an error whose message is the failure sentence. Events reach the page through
+// window.__velmoraDispatch, which the host calls.
+constexpr std::string_view kPostFactory = R"JS((dispatch, failure) => {
   const channel = window.webkit.messageHandlers.velmora;
-  const listeners = new Map();
-  const failure = "Something went wrong in the launcher.";
-  const dispatch = (name, payload) => {
-    const handlers = listeners.get(name);
-    if (!handlers) return;
-    for (const handler of [...handlers]) {
-      try { handler(payload); } catch (error) { console.error(error); }
-    }
-  };
-  Object.defineProperty(window, "__velmoraDispatch", { value: dispatch });
-  const host = {
-    invoke(command, args) {
-      return channel.postMessage({ command: String(command), args: args === undefined ? {} : args })
-        .then(
-          (text) => typeof text === "string" ? JSON.parse(text) : Promise.reject(failure),
-          (error) => Promise.reject(error instanceof Error ? error.message : String(error)));
-    },
-    listen(event, handler) {
-      const name = String(event);
-      if (!listeners.has(name)) listeners.set(name, new Set());
-      const entry = (payload) => handler(payload);
-      listeners.get(name).add(entry);
-      return Promise.resolve(() => { listeners.get(name)?.delete(entry); });
-    },
-  };
-  Object.defineProperty(window, "__velmoraHost", { value: Object.freeze(host), enumerable: true });
-})();)JS";
+  return (call) => channel.postMessage(call);
+})JS";
 
 GdkRGBA rgba_from(std::uint32_t colour) {
     return GdkRGBA{((colour >> 16) & 0xff) / 255.0, ((colour >> 8) & 0xff) / 255.0,
@@ -269,9 +246,9 @@ WebKitWebView* GtkHost::create_view() {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_add_script(
-        content,
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        content, webkit_user_script_new(
+                     bridge_script(kPostFactory).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,

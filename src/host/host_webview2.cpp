@@ -1,19 +1,24 @@
 // The window host on Windows: a Win32 window with Microsoft Edge WebView2. It mirrors the GTK
-// host: the embedded files are served from an app origin through WebResourceRequested, commands
-// arrive as web messages and run on worker threads, answers and events go back as web messages,
-// and the page is locked down (no dev tools, default context menus, host objects or script
-// dialogs; only the app origin may load; new windows and downloads are refused).
+// host: the embedded files are served from the page origin through WebResourceRequested,
+// commands arrive as web messages and run on worker threads, answers and events go back as web
+// messages, and the page is locked down (no dev tools, default context menus, host objects or
+// script dialogs; only the page origin may load; new windows and downloads are refused).
 //
-// Built only with VELMORA_WEBVIEW2=ON, which needs the WebView2 SDK (WebView2.h and
-// WebView2LoaderStatic.lib), available on Windows build machines only. The cross build used for
-// the Wine lane leaves it out.
+// The SDK's loader is opened at run time (webview2_loader_win.h); COM handlers come from
+// com_handler_win.h because mingw-w64 has no WRL beyond ComPtr.
 
+#include "core/catalog.h"
+#include "core/os_error.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "src/host/bridge_script.h"
+#include "src/host/com_handler_win.h"
 #include "src/host/embedded_assets.h"
 #include "src/host/page_policy.h"
 #include "src/host/single_instance_win.h"
+#include "src/host/webview2_loader_win.h"
 #include "src/host/window_host.h"
+#include "src/resources/resource_ids.h"
 
 #include <windows.h>
 // The Windows headers below need the declarations of windows.h before them.
@@ -21,37 +26,55 @@
 #include <commctrl.h>
 #include <deque>
 #include <dwmapi.h>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <shlwapi.h>
+#include <system_error>
 #include <thread>
-#include <wrl.h>
 
-using Microsoft::WRL::Callback;
 using Microsoft::WRL::ComPtr;
 
 namespace velmora {
 namespace {
 
-// WebView2 serves custom content only on http(s) origins; ".localhost" never reaches a network.
-constexpr std::wstring_view kOrigin = L"https://app.velmora.localhost";
 constexpr UINT kAnswerMessage = WM_APP + 1;
 constexpr UINT kEventsMessage = WM_APP + 2;
 constexpr UINT kExitMessage = WM_APP + 3;
+constexpr wchar_t kWindowClass[] = L"VelmoraLauncherWindow";
+
+// The page's own background (#000): the window, WebView2's first frame and every later one.
+constexpr COLORREF kBackground = RGB(0, 0, 0);
+constexpr COREWEBVIEW2_COLOR kViewBackground{255, 0, 0, 0};
+// Read by WebView2 when the environment is created; unlike DefaultBackgroundColor it also
+// colours the very first frame (no white flash). Alpha first.
+constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+constexpr wchar_t kBackgroundValue[] = L"FF000000";
+
+// DWMWA_USE_IMMERSIVE_DARK_MODE: 20 from Windows 10 20H1 on, 19 before; older mingw headers lack
+// the name.
+constexpr DWORD kDarkModeAttribute = 20;
+constexpr DWORD kDarkModeAttributeBefore20H1 = 19;
 
 constexpr std::wstring_view kRuntimeMissing =
     L"Could not find the WebView2 Runtime. Make sure it is installed: you can download it from "
     L"https://developer.microsoft.com/microsoft-edge/webview2/. You may have it installed on "
     L"another user account, but it is not available for this one.";
 
-// The same contract as the GTK host's injected object, over web messages: each call carries an
-// id, and the host answers it exactly once with {kind:"answer", id, ok, value}.
-constexpr std::wstring_view kBridgeScript = LR"JS((() => {
+// Texts that reach standard error when the launcher ends early.
+constexpr std::string_view kRuntimeMissingText = "the WebView2 Runtime is not installed";
+constexpr std::string_view kWebViewFailed = "the web view could not be created";
+constexpr std::string_view kWebViewFailedTwice =
+    "the web view failed twice and the launcher has to close";
+
+// The bridge's transport: web messages. Each call carries an id and the host answers it exactly
+// once with {kind:"answer", id, ok, value}: value is the result's JSON text or the failure
+// sentence. Events arrive as {kind:"event", name, payload}.
+constexpr std::string_view kPostFactory = R"JS((dispatch, failure) => {
   const channel = window.chrome.webview;
   const pending = new Map();
-  const listeners = new Map();
   let next = 1;
   channel.addEventListener("message", (event) => {
     const message = event.data;
@@ -60,42 +83,63 @@ constexpr std::wstring_view kBridgeScript = LR"JS((() => {
       pending.delete(message.id);
       if (call) (message.ok ? call.resolve : call.reject)(message.value);
     } else if (message.kind === "event") {
-      for (const handler of [...(listeners.get(message.name) ?? [])]) {
-        try { handler(message.payload); } catch (error) { console.error(error); }
-      }
+      dispatch(message.name, message.payload);
     }
   });
-  const host = {
-    invoke(command, args) {
-      const id = next++;
-      return new Promise((resolve, reject) => {
-        pending.set(id, { resolve, reject });
-        channel.postMessage({ id, command: String(command), args: args === undefined ? {} : args });
-      });
-    },
-    listen(event, handler) {
-      const name = String(event);
-      if (!listeners.has(name)) listeners.set(name, new Set());
-      const entry = (payload) => handler(payload);
-      listeners.get(name).add(entry);
-      return Promise.resolve(() => { listeners.get(name)?.delete(entry); });
-    },
-  };
-  Object.defineProperty(window, "__velmoraHost", { value: Object.freeze(host), enumerable: true });
-})();)JS";
-
-bool is_app_address(std::wstring_view uri) {
-    if (!uri.starts_with(kOrigin)) {
-        return false;
+  return (call) => new Promise((resolve, reject) => {
+    const id = next++;
+    pending.set(id, { resolve, reject });
+    try {
+      channel.postMessage({ id, command: call.command, args: call.args });
+    } catch (error) {
+      pending.delete(id);
+      reject(failure);
     }
-    auto rest = uri.substr(kOrigin.size());
-    return rest.empty() || rest.front() == L'/' || rest.front() == L'?' || rest.front() == L'#';
+  });
+})JS";
+
+bool is_app_address(std::string_view uri) {
+    return is_page_address(uri, kWebView2PageOrigin);
 }
 
 std::string take_string(LPWSTR text) {
     std::string utf8 = text ? wide_to_utf8(text) : std::string();
     CoTaskMemFree(text);
     return utf8;
+}
+
+// COM for the window's thread, released on every way out of run().
+class ComApartment {
+public:
+    ComApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_result)) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
+// {data folder}\WebView2: WebView2 keeps its profile there instead of beside the program, which
+// is not writable when the launcher is installed under Program Files.
+Described<std::filesystem::path> prepare_user_data_folder() {
+    auto data_folder = resolve_data_folder();
+    if (!data_folder) {
+        return fail(data_folder.error());
+    }
+    auto folder = *data_folder / L"WebView2";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return fail("the WebView2 data folder could not be created (" + describe_os_error(error) +
+                    ")");
+    }
+    return folder;
 }
 
 class WebView2Host final : public AppHandle, public std::enable_shared_from_this<WebView2Host> {
@@ -110,26 +154,35 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    void report_runtime_missing();
     bool create_window();
     void create_webview();
-    void on_controller(ComPtr<ICoreWebView2Controller> controller);
+    HRESULT on_environment(HRESULT status, ICoreWebView2Environment* environment);
+    HRESULT on_controller(HRESULT status, ICoreWebView2Controller* controller);
+    void configure_view();
+    void add_event_handlers();
+    void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+    void report_runtime_missing();
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
     void receive(ICoreWebView2WebMessageReceivedEventArgs* args);
     void post(const nlohmann::json& message);
+    void post_to_window(UINT message, WPARAM wparam);
     void present();
+    void resize_view();
+    void close_view();
     void fail_start(HostFailureKind kind, std::string text);
 
     WindowConfig m_config;
     HostServices m_services;
-    HWND m_window = nullptr;
+    HWND m_window = nullptr; // written on the window's thread under m_mutex; workers read it
+    std::filesystem::path m_user_data_folder;
     ComPtr<ICoreWebView2Environment> m_environment;
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2> m_view;
+    int m_process_failures = 0;
     std::optional<HostFailure> m_failure;
     int m_exit_status = 0;
 
-    std::mutex m_mutex; // guards the two queues; filled by workers, drained on the UI thread
+    std::mutex m_mutex; // guards m_window for other threads and the two queues
     std::deque<nlohmann::json> m_answers;
     std::deque<nlohmann::json> m_events;
 };
@@ -144,6 +197,9 @@ void WebView2Host::fail_start(HostFailureKind kind, std::string text) {
 }
 
 std::expected<int, HostFailure> WebView2Host::run() {
+    // Before any window exists, the single-instance one included; the manifest asks for the same,
+    // so "already set" is the usual answer and not a failure.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     auto claim = claim_single_instance(kApplicationId, [this](const ForwardedCommandLine&) {
         present(); // the forwarded folder and arguments are ignored
     });
@@ -153,13 +209,23 @@ std::expected<int, HostFailure> WebView2Host::run() {
     if (!*claim) {
         return 0; // another copy runs and was asked to show itself
     }
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    ComApartment apartment;
+    if (FAILED(apartment.result())) {
+        return std::unexpected(
+            HostFailure{HostFailureKind::build, "COM could not be initialised (" +
+                                                    describe_os_error(apartment.result()) + ")"});
+    }
     if (!create_window()) {
         return std::unexpected(*m_failure);
     }
     if (auto setup = m_services.setup(*this); !setup) {
         fail_start(HostFailureKind::setup, setup.error());
+        return std::unexpected(*m_failure);
+    }
+    if (auto folder = prepare_user_data_folder(); folder) {
+        m_user_data_folder = std::move(*folder);
+    } else {
+        fail_start(HostFailureKind::setup, folder.error());
         return std::unexpected(*m_failure);
     }
     create_webview();
@@ -168,6 +234,10 @@ std::expected<int, HostFailure> WebView2Host::run() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // The loop can end without WM_DESTROY when the window never existed; and every COM object
+    // goes before the apartment does.
+    close_view();
+    m_environment.Reset();
     if (m_failure) {
         return std::unexpected(*m_failure);
     }
@@ -175,12 +245,20 @@ std::expected<int, HostFailure> WebView2Host::run() {
 }
 
 bool WebView2Host::create_window() {
-    WNDCLASSEXW window_class{sizeof(window_class)};
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
     window_class.lpfnWndProc = &WebView2Host::window_procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = CreateSolidBrush(RGB(20, 22, 28));
-    window_class.lpszClassName = L"VelmoraLauncherWindow";
+    window_class.hbrBackground = CreateSolidBrush(kBackground);
+    window_class.lpszClassName = kWindowClass;
+    window_class.hIcon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VELMORA_IDI_APPLICATION),
+                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    window_class.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(VELMORA_IDI_APPLICATION), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     RegisterClassExW(&window_class);
 
     UINT dpi = GetDpiForSystem();
@@ -191,82 +269,114 @@ bool WebView2Host::create_window() {
     int x = work.left + ((work.right - work.left) - width) / 2;
     int y = work.top + ((work.bottom - work.top) - height) / 2;
     std::wstring title = utf8_to_wide(m_config.title);
-    m_window = CreateWindowExW(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, x,
-                               y, width, height, nullptr, nullptr, window_class.hInstance, this);
-    if (!m_window) {
-        m_failure = HostFailure{HostFailureKind::setup, "the main window could not be created"};
+    HWND window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, x, y, width,
+                                  height, nullptr, nullptr, instance, this);
+    if (!window) {
+        m_failure = HostFailure{HostFailureKind::setup, "the main window could not be created (" +
+                                                            describe_last_os_error() + ")"};
         return false;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_window = window;
+    }
     BOOL dark = TRUE;
-    DwmSetWindowAttribute(m_window, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
+    if (FAILED(DwmSetWindowAttribute(window, kDarkModeAttribute, &dark, sizeof(dark)))) {
+        DwmSetWindowAttribute(window, kDarkModeAttributeBefore20H1, &dark, sizeof(dark));
+    }
     return true;
 }
 
 void WebView2Host::create_webview() {
+    auto create_environment = load_webview2_loader();
+    if (!create_environment) {
+        report_runtime_missing();
+        return;
+    }
+    SetEnvironmentVariableW(kBackgroundVariable, kBackgroundValue);
     auto self = shared_from_this();
-    HRESULT result = CreateCoreWebView2EnvironmentWithOptions(
-        nullptr, nullptr, nullptr,
-        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            [self](HRESULT status, ICoreWebView2Environment* environment) -> HRESULT {
-                if (status == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-                    self->report_runtime_missing();
-                    return S_OK;
-                }
-                if (FAILED(status) || !environment) {
-                    self->fail_start(HostFailureKind::setup, "the web view could not be created");
-                    return S_OK;
-                }
-                self->m_environment = environment;
-                return environment->CreateCoreWebView2Controller(
-                    self->m_window,
-                    Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                        [self](HRESULT created, ICoreWebView2Controller* controller) -> HRESULT {
-                            if (FAILED(created) || !controller) {
-                                self->fail_start(HostFailureKind::setup,
-                                                 "the web view could not be created");
-                                return S_OK;
-                            }
-                            self->on_controller(controller);
-                            return S_OK;
-                        })
-                        .Get());
-            })
-            .Get());
+    auto handler = make_com_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [self](HRESULT status, ICoreWebView2Environment* environment) {
+            return self->on_environment(status, environment);
+        });
+    HRESULT result =
+        (*create_environment)(nullptr, m_user_data_folder.c_str(), nullptr, handler.Get());
     if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
         report_runtime_missing();
     } else if (FAILED(result)) {
-        fail_start(HostFailureKind::setup, "the web view could not be created");
+        fail_start(HostFailureKind::setup, std::string(kWebViewFailed) + " (" +
+                                               describe_os_error(static_cast<int>(result)) + ")");
     }
 }
 
-void WebView2Host::report_runtime_missing() {
-    TaskDialog(m_window, nullptr, L"Error", nullptr, kRuntimeMissing.data(), TDCBF_OK_BUTTON,
-               TD_ERROR_ICON, nullptr);
-    fail_start(HostFailureKind::setup, "the WebView2 Runtime is not installed");
+HRESULT WebView2Host::on_environment(HRESULT status, ICoreWebView2Environment* environment) {
+    if (status == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        report_runtime_missing();
+        return S_OK;
+    }
+    if (FAILED(status) || !environment || !m_window) {
+        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+        return S_OK;
+    }
+    m_environment = environment;
+    auto self = shared_from_this();
+    return environment->CreateCoreWebView2Controller(
+        m_window, make_com_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                      [self](HRESULT created, ICoreWebView2Controller* controller) {
+                          return self->on_controller(created, controller);
+                      })
+                      .Get());
 }
 
-void WebView2Host::on_controller(ComPtr<ICoreWebView2Controller> controller) {
+HRESULT WebView2Host::on_controller(HRESULT status, ICoreWebView2Controller* controller) {
+    if (FAILED(status) || !controller || !m_window) {
+        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+        return S_OK;
+    }
     m_controller = controller;
-    m_controller->get_CoreWebView2(&m_view);
-    RECT bounds;
-    GetClientRect(m_window, &bounds);
-    m_controller->put_Bounds(bounds);
+    if (auto coloured =
+            query_interface<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
+        coloured->put_DefaultBackgroundColor(kViewBackground);
+    }
+    if (FAILED(m_controller->get_CoreWebView2(&m_view)) || !m_view) {
+        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+        return S_OK;
+    }
+    resize_view();
+    configure_view();
+    add_event_handlers();
+    m_view->AddScriptToExecuteOnDocumentCreated(utf8_to_wide(bridge_script(kPostFactory)).c_str(),
+                                                nullptr);
+    std::wstring address =
+        utf8_to_wide(std::string(kWebView2PageOrigin) + "/" + std::string(m_config.page));
+    m_view->Navigate(address.c_str());
+    present();
+    return S_OK;
+}
 
+void WebView2Host::configure_view() {
     ComPtr<ICoreWebView2Settings> settings;
-    m_view->get_Settings(&settings);
+    if (FAILED(m_view->get_Settings(&settings)) || !settings) {
+        return;
+    }
     settings->put_AreDevToolsEnabled(FALSE);
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
+}
 
+void WebView2Host::add_event_handlers() {
     auto self = shared_from_this();
     EventRegistrationToken token;
-    std::wstring filter = std::wstring(kOrigin) + L"/*";
+    std::wstring filter = utf8_to_wide(std::string(kWebView2PageOrigin) + "/*");
     m_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     m_view->add_WebResourceRequested(
-        Callback<ICoreWebView2WebResourceRequestedEventHandler>(
+        make_com_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
             [self](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                 self->serve(args);
                 return S_OK;
@@ -274,29 +384,29 @@ void WebView2Host::on_controller(ComPtr<ICoreWebView2Controller> controller) {
             .Get(),
         &token);
     m_view->add_NavigationStarting(
-        Callback<ICoreWebView2NavigationStartingEventHandler>(
+        make_com_handler<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler,
             [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                 LPWSTR uri = nullptr;
                 args->get_Uri(&uri);
-                bool allowed = uri && is_app_address(uri);
-                CoTaskMemFree(uri);
-                args->put_Cancel(allowed ? FALSE : TRUE);
+                args->put_Cancel(is_app_address(take_string(uri)) ? FALSE : TRUE);
                 return S_OK;
             })
             .Get(),
         &token);
     m_view->add_NewWindowRequested(
-        Callback<ICoreWebView2NewWindowRequestedEventHandler>(
+        make_com_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
             [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                 args->put_Handled(TRUE); // handled by opening nothing
                 return S_OK;
             })
             .Get(),
         &token);
-    ComPtr<ICoreWebView2_4> view4;
-    if (SUCCEEDED(m_view.As(&view4))) {
+    if (auto view4 = query_interface<ICoreWebView2_4>(m_view.Get(), IID_ICoreWebView2_4)) {
         view4->add_DownloadStarting(
-            Callback<ICoreWebView2DownloadStartingEventHandler>(
+            make_com_handler<ICoreWebView2DownloadStartingEventHandler>(
+                IID_ICoreWebView2DownloadStartingEventHandler,
                 [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
                     args->put_Cancel(TRUE);
                     return S_OK;
@@ -305,29 +415,68 @@ void WebView2Host::on_controller(ComPtr<ICoreWebView2Controller> controller) {
             &token);
     }
     m_view->add_WebMessageReceived(
-        Callback<ICoreWebView2WebMessageReceivedEventHandler>(
+        make_com_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
             [self](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                 self->receive(args);
                 return S_OK;
             })
             .Get(),
         &token);
-    m_view->AddScriptToExecuteOnDocumentCreated(kBridgeScript.data(), nullptr);
-    std::wstring address = std::wstring(kOrigin) + L"/" + utf8_to_wide(m_config.page);
-    m_view->Navigate(address.c_str());
-    ShowWindow(m_window, SW_SHOW);
-    SetForegroundWindow(m_window);
+    m_view->add_ProcessFailed(
+        make_com_handler<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [self](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                self->on_process_failed(args);
+                return S_OK;
+            })
+            .Get(),
+        &token);
+}
+
+void WebView2Host::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    args->get_ProcessFailedKind(&kind);
+    // Helper processes (GPU, utility) restart on their own; only the page's own processes matter.
+    bool page_lost = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
+                     kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                     kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+    if (!page_lost) {
+        return;
+    }
+    if (++m_process_failures > 1) {
+        fail_start(HostFailureKind::setup, std::string(kWebViewFailedTwice));
+        return;
+    }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        // The controller died with the browser process: build a new one.
+        close_view();
+        create_webview();
+    } else {
+        m_view->Reload();
+    }
+}
+
+void WebView2Host::report_runtime_missing() {
+    // No owner: the main window is still hidden, and the dialog must show on its own.
+    TaskDialog(nullptr, nullptr, L"Error", nullptr, kRuntimeMissing.data(), TDCBF_OK_BUTTON,
+               TD_ERROR_ICON, nullptr);
+    fail_start(HostFailureKind::setup, std::string(kRuntimeMissingText));
 }
 
 void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
-    args->get_Request(&request);
+    if (FAILED(args->get_Request(&request)) || !request || !m_environment) {
+        return;
+    }
     LPWSTR raw = nullptr;
     request->get_Uri(&raw);
     std::string uri = take_string(raw);
-    std::string path = uri.substr(std::min(uri.size(), wide_to_utf8(kOrigin).size()));
-    path = path.substr(0, path.find_first_of("?#"));
-    const EmbeddedFile* file = find_embedded_file(path);
+    const EmbeddedFile* file = nullptr;
+    if (is_app_address(uri)) {
+        std::string path = uri.substr(kWebView2PageOrigin.size());
+        file = find_embedded_file(path.substr(0, path.find_first_of("?#")));
+    }
     std::optional<std::string> bytes;
     if (file) {
         if (auto decoded = decode_embedded_file(*file)) {
@@ -352,8 +501,7 @@ void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
 void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
     args->get_Source(&source);
-    bool from_page = source && is_app_address(source);
-    CoTaskMemFree(source);
+    bool from_page = is_app_address(take_string(source));
     LPWSTR raw = nullptr;
     args->get_WebMessageAsJson(&raw);
     auto message = nlohmann::json::parse(take_string(raw), nullptr, false);
@@ -361,12 +509,13 @@ void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
         return; // not a call from our page: nothing to answer
     }
     nlohmann::json id = message["id"];
+    // The result travels as JSON text that the bridge parses, as on every host, so the page
+    // sees exactly what the service wrote.
     auto reply = [id](const BridgeAnswer& answer) {
-        nlohmann::json out{{"kind", "answer"}, {"id", id}};
-        out["ok"] = answer.outcome == BridgeAnswer::Outcome::resolved;
-        out["value"] = out["ok"] ? nlohmann::json::parse(answer.text, nullptr, false)
-                                 : nlohmann::json(answer.text);
-        return out;
+        bool ok = answer.outcome == BridgeAnswer::Outcome::resolved;
+        std::string value =
+            ok || !answer.text.empty() ? answer.text : std::string(kUnexpectedFailure);
+        return nlohmann::json{{"kind", "answer"}, {"id", id}, {"ok", ok}, {"value", value}};
     };
     auto command = message.value("command", nlohmann::json()).is_string()
                        ? message["command"].get<std::string>()
@@ -379,9 +528,11 @@ void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
     }
     std::thread([self = shared_from_this(), work = std::move(*prepared), reply] {
         auto answer = reply(run_guarded(work));
-        std::lock_guard lock(self->m_mutex);
-        self->m_answers.push_back(std::move(answer));
-        PostMessageW(self->m_window, kAnswerMessage, 0, 0);
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_answers.push_back(std::move(answer));
+        }
+        self->post_to_window(kAnswerMessage, 0);
     }).detach();
 }
 
@@ -392,16 +543,33 @@ void WebView2Host::post(const nlohmann::json& message) {
     }
 }
 
+// Safe from any thread: the window handle is read under the lock WM_DESTROY clears it under, so
+// a worker never posts to a handle that was destroyed (and perhaps reused) meanwhile.
+void WebView2Host::post_to_window(UINT message, WPARAM wparam) {
+    std::lock_guard lock(m_mutex);
+    if (m_window) {
+        PostMessageW(m_window, message, wparam, 0);
+    }
+}
+
 void WebView2Host::emit(std::string_view event, std::string payload_json) {
     nlohmann::json message{{"kind", "event"}, {"name", std::string(event)}};
     message["payload"] = nlohmann::json::parse(payload_json, nullptr, false);
-    std::lock_guard lock(m_mutex);
-    m_events.push_back(std::move(message));
-    PostMessageW(m_window, kEventsMessage, 0, 0);
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(message));
+    }
+    post_to_window(kEventsMessage, 0);
 }
 
 void WebView2Host::request_exit(int status) {
-    if (!m_window || !PostMessageW(m_window, kExitMessage, static_cast<WPARAM>(status), 0)) {
+    bool posted = false;
+    {
+        std::lock_guard lock(m_mutex);
+        posted = m_window &&
+                 PostMessageW(m_window, kExitMessage, static_cast<WPARAM>(status), 0) != FALSE;
+    }
+    if (!posted) {
         ExitProcess(static_cast<UINT>(status));
     }
 }
@@ -415,6 +583,23 @@ void WebView2Host::present() {
     }
     ShowWindow(m_window, SW_SHOW);
     SetForegroundWindow(m_window);
+}
+
+void WebView2Host::resize_view() {
+    if (m_controller && m_window) {
+        RECT bounds;
+        GetClientRect(m_window, &bounds);
+        m_controller->put_Bounds(bounds);
+    }
+}
+
+// The controller goes before the window it draws into.
+void WebView2Host::close_view() {
+    m_view.Reset();
+    if (m_controller) {
+        m_controller->Close();
+        m_controller.Reset();
+    }
 }
 
 LRESULT CALLBACK WebView2Host::window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -438,12 +623,17 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         limits->ptMinTrackSize.y = MulDiv(m_config.min_height, static_cast<int>(dpi), 96);
         return 0;
     }
+    case WM_DPICHANGED: {
+        // Windows suggests the rectangle that keeps the window's size in the new scale.
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        resize_view();
+        return 0;
+    }
     case WM_SIZE:
-        if (m_controller) {
-            RECT bounds;
-            GetClientRect(window, &bounds);
-            m_controller->put_Bounds(bounds);
-        }
+        resize_view();
         return 0;
     case kAnswerMessage:
     case kEventsMessage: {
@@ -461,12 +651,13 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         m_exit_status = static_cast<int>(wparam);
         DestroyWindow(window);
         return 0;
-    case WM_DESTROY:
-        m_controller.Reset();
-        m_view.Reset();
+    case WM_DESTROY: {
+        close_view();
+        std::lock_guard lock(m_mutex);
         m_window = nullptr;
         PostQuitMessage(0);
         return 0;
+    }
     default:
         return DefWindowProcW(window, message, wparam, lparam);
     }

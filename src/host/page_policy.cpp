@@ -2,13 +2,13 @@
 
 namespace velmora {
 
-bool is_page_address(std::string_view uri) {
-    // "app://localhost" followed by a path, a query or a fragment; "app://localhost.evil/" and
+bool is_page_address(std::string_view uri, std::string_view origin) {
+    // The origin followed by a path, a query or a fragment; "app://localhost.evil/" and
     // "app://localhost@x/" are other hosts.
-    if (!uri.starts_with(kPageOrigin)) {
+    if (!uri.starts_with(origin)) {
         return false;
     }
-    auto rest = uri.substr(kPageOrigin.size());
+    auto rest = uri.substr(origin.size());
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 

@@ -2,6 +2,7 @@
 
 #include "src/host/window_host.h"
 #include "src/lib/commands.h"
+#include "src/lib/error_stream.h"
 #include "src/lib/setup.h"
 
 #include <iostream>
@@ -51,6 +52,7 @@ int run(int argc, char** argv) {
     if (status) {
         return *status;
     }
+    connect_error_stream();
     if (status.error().kind == HostFailureKind::build) {
         std::cerr << kCouldNotStart << ": " << status.error().text << '\n';
     } else {

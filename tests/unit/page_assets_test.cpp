@@ -3,18 +3,40 @@
 #include "src/host/embedded_assets.h"
 #include "src/host/page_policy.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 
 namespace velmora {
 namespace {
 
-TEST(EmbeddedAssets, EveryFileDecodesToItsOriginalSize) {
-    ASSERT_FALSE(embedded_files().empty());
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of the built page is embedded, and each decodes to exactly the bytes on disk.
+TEST(EmbeddedAssets, EveryFileDecodesToTheBuiltPage) {
+    const std::filesystem::path page_dir = VELMORA_PAGE_DIR;
+    std::set<std::string> on_disk;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(page_dir)) {
+        if (entry.is_regular_file()) {
+            on_disk.insert("/" + entry.path().lexically_relative(page_dir).generic_string());
+        }
+    }
+    std::set<std::string> embedded;
     for (const auto& file : embedded_files()) {
+        embedded.insert(std::string(file.path));
         auto bytes = decode_embedded_file(file);
         ASSERT_TRUE(bytes.has_value()) << bytes.error();
         EXPECT_EQ(bytes->size(), file.size) << file.path;
+        EXPECT_TRUE(*bytes == read_file(page_dir / std::string(file.path.substr(1))))
+            << file.path << " differs from the built page";
     }
+    EXPECT_FALSE(embedded.empty());
+    EXPECT_EQ(embedded, on_disk);
 }
 
 TEST(EmbeddedAssets, ThePageIsServedForTheRootAndUnknownPathsAreNot) {
@@ -59,6 +81,22 @@ TEST(PagePolicy, OnlyTheEmbeddedOriginIsThePage) {
     EXPECT_FALSE(is_page_address("https://localhost/index.html"));
     EXPECT_FALSE(is_page_address("about:blank"));
     EXPECT_FALSE(is_page_address("file:///etc/passwd"));
+}
+
+TEST(PagePolicy, TheWebView2OriginFollowsTheSameRule) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"https://app.velmora.localhost/index.html", true},
+        {"https://app.velmora.localhost?x=1", true},
+        {"https://app.velmora.localhost", true},
+        {"https://app.velmora.localhost.evil.example/", false},
+        {"https://app.velmora.localhost@evil.example/", false},
+        {"https://app.velmora.localhost:8443/", false},
+        {"http://app.velmora.localhost/index.html", false},
+        {"app://localhost/index.html", false},
+    };
+    for (const auto& [uri, allowed] : cases) {
+        EXPECT_EQ(is_page_address(uri, kWebView2PageOrigin), allowed) << uri;
+    }
 }
 
 } // namespace

@@ -233,6 +233,11 @@ def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
         outcome(host.invoke('refresh_product', {id: 'no-such-product'})),
         outcome(host.invoke('install_product', {id: 'launcher'})),
         Promise.resolve(['frozen', Object.isFrozen(host)]),
+        // Arguments that cannot travel as JSON: answered at once, never left pending.
+        outcome(host.invoke('refresh_product', {id: () => 1})),
+        outcome(host.invoke('refresh_product', {id: Symbol('x')})),
+        outcome(host.invoke('refresh_product', (() => { const a = {}; a.self = a; return a; })())),
+        outcome(host.invoke('refresh_product', {id: 1n})),
       ]).then(done);
     """
     results = driver.run_async(script)
@@ -242,6 +247,8 @@ def test_bridge_refuses_unknown_commands_and_missing_ids(driver, data_home):
     assert results[2] == ["rejected", "Unknown product."], results
     assert results[3] == ["rejected", "Unknown product."], results
     assert results[4] == ["frozen", True], results
+    for unencodable in results[5:]:
+        assert unencodable == ["rejected", "Something went wrong in the launcher."], results
 
 
 def test_inline_script_and_navigation_are_refused(driver, data_home):
