@@ -24,6 +24,7 @@
 // The Windows headers below need the declarations of windows.h before them.
 #include <WebView2.h>
 #include <commctrl.h>
+#include <cwchar>
 #include <deque>
 #include <dwmapi.h>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <shlwapi.h>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -45,13 +47,31 @@ constexpr UINT kEventsMessage = WM_APP + 2;
 constexpr UINT kExitMessage = WM_APP + 3;
 constexpr wchar_t kWindowClass[] = L"VelmoraLauncherWindow";
 
-// The page's own background (#000): the window, WebView2's first frame and every later one.
-constexpr COLORREF kBackground = RGB(0, 0, 0);
-constexpr COREWEBVIEW2_COLOR kViewBackground{255, 0, 0, 0};
+// The page's own background (WindowConfig::background, 0xRRGGBB) in the three forms Windows
+// wants it: the window's brush, WebView2's DefaultBackgroundColor and its start-up variable.
+BYTE red_of(std::uint32_t rgb) {
+    return static_cast<BYTE>((rgb >> 16) & 0xFF);
+}
+BYTE green_of(std::uint32_t rgb) {
+    return static_cast<BYTE>((rgb >> 8) & 0xFF);
+}
+BYTE blue_of(std::uint32_t rgb) {
+    return static_cast<BYTE>(rgb & 0xFF);
+}
+COLORREF window_colour(std::uint32_t rgb) {
+    return RGB(red_of(rgb), green_of(rgb), blue_of(rgb));
+}
+COREWEBVIEW2_COLOR view_colour(std::uint32_t rgb) {
+    return COREWEBVIEW2_COLOR{255, red_of(rgb), green_of(rgb), blue_of(rgb)};
+}
 // Read by WebView2 when the environment is created; unlike DefaultBackgroundColor it also
-// colours the very first frame (no white flash). Alpha first.
+// colours the very first frame (no white flash). Opaque, alpha first: "FFRRGGBB".
 constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
-constexpr wchar_t kBackgroundValue[] = L"FF000000";
+std::wstring background_variable_value(std::uint32_t rgb) {
+    wchar_t text[9];
+    swprintf(text, 9, L"FF%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return text;
+}
 
 // DWMWA_USE_IMMERSIVE_DARK_MODE: 20 from Windows 10 20H1 on, 19 before; older mingw headers lack
 // the name.
@@ -251,7 +271,7 @@ bool WebView2Host::create_window() {
     window_class.lpfnWndProc = &WebView2Host::window_procedure;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = CreateSolidBrush(kBackground);
+    window_class.hbrBackground = CreateSolidBrush(window_colour(m_config.background));
     window_class.lpszClassName = kWindowClass;
     window_class.hIcon =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VELMORA_IDI_APPLICATION),
@@ -293,7 +313,8 @@ void WebView2Host::create_webview() {
         report_runtime_missing();
         return;
     }
-    SetEnvironmentVariableW(kBackgroundVariable, kBackgroundValue);
+    SetEnvironmentVariableW(kBackgroundVariable,
+                            background_variable_value(m_config.background).c_str());
     auto self = shared_from_this();
     auto handler = make_com_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -338,7 +359,7 @@ HRESULT WebView2Host::on_controller(HRESULT status, ICoreWebView2Controller* con
     m_controller = controller;
     if (auto coloured =
             query_interface<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
-        coloured->put_DefaultBackgroundColor(kViewBackground);
+        coloured->put_DefaultBackgroundColor(view_colour(m_config.background));
     }
     if (FAILED(m_controller->get_CoreWebView2(&m_view)) || !m_view) {
         fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
