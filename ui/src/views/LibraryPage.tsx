@@ -1,4 +1,5 @@
 import { productCatalog } from '../catalog/catalog';
+import { platformName } from '../format/platform';
 import type { LauncherState } from '../state/types';
 import { Icon } from './Icon';
 import { ProductCard } from './ProductCard';
@@ -14,7 +15,7 @@ export function LibraryPage({ launcher, onOpen }: { launcher: LauncherState; onO
       <header class="page__head">
         <div class="page__intro">
           <span class="eyebrow">Library</span>
-          <h1 class="page__title">Velmora for Windows</h1>
+          <h1 class="page__title">Velmora for {platformName()}</h1>
           <p class="page__lede">
             Install, update and open Tavelle Engine, Tavelle Zerith IDE and the Orvanta Gaming Hub from one place.
           </p>
