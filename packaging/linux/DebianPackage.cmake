@@ -27,19 +27,27 @@ endforeach()
 install(FILES "${velmora_icons}/velmora-launcher.svg" RENAME "${velmora_app_id}.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
+# velmora_install_gzipped(SOURCE NAME DESTINATION): configures SOURCE, compresses it the way
+# Debian wants (gzip -9, no name or time stamp) and installs it as NAME.gz.
+function(velmora_install_gzipped source name destination)
+    set(plain "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+    configure_file("${source}" "${plain}" @ONLY)
+    add_custom_command(
+        OUTPUT "${plain}.gz"
+        COMMAND gzip -9 -n -f -k "${plain}"
+        DEPENDS "${plain}"
+        VERBATIM)
+    add_custom_target(velmora_gzip_${name} ALL DEPENDS "${plain}.gz")
+    install(FILES "${plain}.gz" DESTINATION "${destination}")
+endfunction()
+
 # Debian wants the copyright and a compressed changelog in the documentation folder; the version
-# has no Debian revision (a native package), so the changelog is changelog.gz.
+# has no Debian revision (a native package), so the changelog is changelog.gz. And a manual page.
 set(velmora_doc "${CMAKE_INSTALL_DATADIR}/doc/velmora-launcher")
 install(FILES "${velmora_linux_dir}/copyright" DESTINATION "${velmora_doc}")
-configure_file("${velmora_linux_dir}/changelog" "${CMAKE_CURRENT_BINARY_DIR}/changelog" @ONLY)
-set(velmora_changelog_gz "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
-add_custom_command(
-    OUTPUT "${velmora_changelog_gz}"
-    COMMAND gzip -9 -n -c "${CMAKE_CURRENT_BINARY_DIR}/changelog" > "${velmora_changelog_gz}"
-    DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog"
-    VERBATIM)
-add_custom_target(velmora_changelog ALL DEPENDS "${velmora_changelog_gz}")
-install(FILES "${velmora_changelog_gz}" DESTINATION "${velmora_doc}")
+velmora_install_gzipped("${velmora_linux_dir}/changelog" changelog "${velmora_doc}")
+velmora_install_gzipped("${velmora_linux_dir}/velmora-launcher.1" velmora-launcher.1
+                        "${CMAKE_INSTALL_MANDIR}/man1")
 
 # --- the .deb
 set(CPACK_GENERATOR DEB)
@@ -48,8 +56,8 @@ set(CPACK_PACKAGE_VENDOR Velmora)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Velmora <packages@velmora.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installs, updates and opens the Velmora products")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "installs, updates and opens the Velmora products\n"
+# CPack puts the summary first, as the synopsis; this is the extended description after it.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Velmora Launcher installs, updates, opens and removes Tavelle Engine, Tavelle\n"
     "Zerith IDE and the Orvanta Gaming Hub from one window, and keeps itself up to\n"
     "date. Every download is checked against its published SHA-256 checksum.")
