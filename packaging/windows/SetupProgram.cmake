@@ -11,12 +11,17 @@ find_program(VELMORA_MAKENSIS makensis REQUIRED)
 set(VELMORA_SETUP_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/velmora-launcher.nsi" CACHE INTERNAL
     "The setup program's NSIS script")
 
-# velmora_add_setup(TARGET VERSION OUTPUT [PROGRAM FILE]): a target that writes the setup
+# velmora_add_setup(TARGET VERSION OUTPUT [PROGRAM FILE] [FAST]): a target that writes the setup
 # program OUTPUT for launcher version VERSION, installing FILE (default: the velmora-launcher
 # executable) as the program. The real setup is made with the project's version; tests make
-# newer ones, and one whose program is a probe that records being started.
+# newer ones, and one whose program is a probe that records being started. FAST compresses
+# with zlib, which takes a fraction of LZMA's time: for setups that only tests run.
 function(velmora_add_setup target version output)
-    cmake_parse_arguments(arg "" "PROGRAM" "" ${ARGN})
+    cmake_parse_arguments(arg "FAST" "PROGRAM" "" ${ARGN})
+    set(compressor)
+    if(arg_FAST)
+        set(compressor "-DCOMPRESSOR=zlib")
+    endif()
     if(NOT arg_PROGRAM)
         set(arg_PROGRAM "$<TARGET_FILE:velmora-launcher>")
     endif()
@@ -35,7 +40,7 @@ function(velmora_add_setup target version output)
     add_custom_command(
         OUTPUT "${output}"
         COMMAND "${VELMORA_MAKENSIS}" -V2 -NOCD
-                "-DVERSION=${version}"
+                "-DVERSION=${version}" ${compressor}
                 "-DOUT_FILE=${output}"
                 "-DPROGRAM=${arg_PROGRAM}"
                 "-DICON=${PROJECT_SOURCE_DIR}/icons/velmora-launcher.ico"

@@ -5,6 +5,7 @@
 ;   RUNTIME_LIST   an .nsh file with one `File` line per file that must sit beside the program,
 ;                  and UNINSTALL_LIST with the matching `Delete` lines
 ;   ICON           the application icon (.ico)
+;   COMPRESSOR     optional: the SetCompressor arguments (default: solid LZMA)
 ;
 ; It installs without elevation into %LOCALAPPDATA%\Programs\Velmora Launcher, adds a Start-menu
 ; shortcut and the uninstall entry tech.velmora.launcher under HKCU. Started by the launcher's
@@ -16,7 +17,11 @@
 
 Unicode true
 Target amd64-unicode
-SetCompressor /SOLID lzma
+; What users download is as small as LZMA makes it; the test setups pass a faster compressor.
+!ifndef COMPRESSOR
+    !define COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${COMPRESSOR}
 RequestExecutionLevel user
 ManifestSupportedOS all
 
