@@ -11,9 +11,8 @@
 ; shortcut and the uninstall entry tech.velmora.launcher under HKCU. Started by the launcher's
 ; self-update (from the launcher's downloads folder) or over a running copy, it waits up to 15 s
 ; for that copy to end, installs, and starts the new launcher, silent (/S) or not; an interactive
-; first install starts it too. The uninstaller removes the
-; program files, the shortcut and the entry; it never touches the launcher's data folder, where
-; the user's installed products live.
+; first install starts it too. The uninstaller removes the program files, the shortcut and the
+; entry; it never touches the launcher's data folder, where the user's installed products live.
 
 Unicode true
 Target amd64-unicode
