@@ -121,7 +121,6 @@ constexpr std::size_t kLongestSafeName = 128;
 // The reasons of a rejected manifest, one per validation step.
 namespace reason {
 constexpr std::string_view version = "version";
-constexpr std::string_view no_windows_build = "no Windows x64 build";
 constexpr std::string_view outside_bucket = "download address is outside the release bucket";
 constexpr std::string_view file_name = "file name";
 constexpr std::string_view name_mismatch = "file name does not match the download address";
@@ -214,7 +213,8 @@ bool are_acceptable_launch_arguments(const std::vector<std::string>& arguments) 
            });
 }
 
-std::expected<Release, ManifestError> validate(RawManifest manifest, std::string_view folder) {
+std::expected<Release, ManifestError> validate(RawManifest manifest, std::string_view folder,
+                                               const TargetPlatform& platform) {
     Release release;
 
     const std::string_view version = trim_unicode_white_space(manifest.version);
@@ -228,9 +228,9 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
             release.released_at = std::string(released_at);
     }
 
-    const auto entry = manifest.platforms.find(std::string(kWindowsPlatformKey));
+    const auto entry = manifest.platforms.find(std::string(platform.key));
     if (entry == manifest.platforms.end())
-        return rejected(reason::no_windows_build);
+        return rejected(platform.missing_reason);
     RawAsset& asset = entry->second;
 
     const auto address = url::parse_url(trim_unicode_white_space(asset.url));
@@ -302,13 +302,13 @@ bool is_safe_name(std::string_view text) {
     });
 }
 
-std::expected<Release, ManifestError> parse_release(std::string_view text,
-                                                    std::string_view folder) {
+std::expected<Release, ManifestError> parse_release(std::string_view text, std::string_view folder,
+                                                    const TargetPlatform& platform) {
     auto manifest = read_manifest(text);
     if (!manifest)
         return fail(ManifestErrorKind::unreadable,
                     "release manifest could not be read: " + manifest.error().text());
-    return validate(std::move(*manifest), folder);
+    return validate(std::move(*manifest), folder, platform);
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 // the only form in which the rest of the launcher sees a published build.
 
 #include "core/failure.h"
+#include "core/target_platform.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,6 @@
 
 namespace velmora {
 
-inline constexpr std::string_view kWindowsPlatformKey = "windows-x86_64";
 inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 17'179'869'184; // 16 GiB, inclusive
 
 enum class PackageKind { archive, installer };
@@ -41,9 +41,12 @@ enum class ManifestErrorKind { unreadable, rejected };
 // rejected:   "release manifest was rejected: {reason}"
 using ManifestError = Failure<ManifestErrorKind>;
 
-// Reads and validates the text of a latest.json fetched from bucket folder `folder`.
+// Reads and validates the text of a latest.json fetched from bucket folder `folder`, taking the
+// package of `platform` (the build's own unless a caller names another).
 // No input or output; safe on any thread.
-std::expected<Release, ManifestError> parse_release(std::string_view text, std::string_view folder);
+std::expected<Release, ManifestError>
+parse_release(std::string_view text, std::string_view folder,
+              const TargetPlatform& platform = kTargetPlatform);
 
 // 1 to 128 characters, each an ASCII letter, digit, "+", "-", "." or "_", the first a letter or
 // digit.

@@ -38,9 +38,14 @@ function(velmora_embed_page target)
              "${ui_dir}/vite.config.ts")
         list(FILTER page_sources EXCLUDE REGEX "\\.test\\.")
         set(page_stamp "${CMAKE_BINARY_DIR}/ui-dist.stamp")
+        # The page names the platform it was built for; a changed setting rebuilds it.
+        set(page_platform "${CMAKE_BINARY_DIR}/ui-platform.txt")
+        file(CONFIGURE OUTPUT "${page_platform}" CONTENT "${VELMORA_PLATFORM_NAME}\n")
+        list(APPEND page_sources "${page_platform}")
         add_custom_command(
             OUTPUT "${page_stamp}"
-            COMMAND "${vite}" build --logLevel warn --outDir "${page_dir}" --emptyOutDir
+            COMMAND "${CMAKE_COMMAND}" -E env "VITE_VELMORA_PLATFORM=${VELMORA_PLATFORM_NAME}"
+                    "${vite}" build --logLevel warn --outDir "${page_dir}" --emptyOutDir
             COMMAND "${CMAKE_COMMAND}" -E touch "${page_stamp}"
             WORKING_DIRECTORY "${ui_dir}"
             DEPENDS ${page_sources}

@@ -124,12 +124,18 @@ void GtkHost::fail_start(HostFailureKind kind, std::string text) {
 
 std::expected<int, HostFailure> GtkHost::run(int argc, char** argv) {
     m_automation = prepare_automation();
+    std::string id(kApplicationId);
+    // The window's class is the application id, which is also the desktop entry's name and its
+    // StartupWMClass, so desktops group the running window with the launcher's icon; the icon
+    // itself comes from the installed theme under the same name.
+    g_set_prgname(id.c_str());
+    gdk_set_program_class(id.c_str());
+    gtk_window_set_default_icon_name(id.c_str());
     // GTK would end the process with its own message when there is no display; ask first.
     if (!gtk_init_check(nullptr, nullptr)) {
         return std::unexpected(
             HostFailure{HostFailureKind::build, "the display could not be opened"});
     }
-    std::string id(kApplicationId);
     // HANDLES_COMMAND_LINE with no options of our own: a second copy forwards whatever arguments
     // it got, and nothing is refused as an unknown option; the first copy ignores them.
     m_app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);

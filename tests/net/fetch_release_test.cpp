@@ -1,5 +1,6 @@
 // fetch_release against the local bucket, reached as releases.velmora.example through its proxy.
 
+#include "core/target_platform.h"
 #include "src/net/release_client.h"
 #include "tests/net/local_bucket.h"
 #include "tests/support/temp_folder.h"
@@ -15,7 +16,8 @@ const std::string kHash(64, 'b');
 std::string manifest(const std::string& version = "2.0.0",
                      const std::string& released_at = "2025-01-01") {
     return R"({"version":")" + version + R"(","released_at":")" + released_at +
-           R"(","platforms":{"windows-x86_64":{"url":"https://releases.velmora.example/pc-module/Hub.zip","size_bytes":1234,"sha256":")" +
+           R"(","platforms":{")" + std::string(kTargetPlatform.key) +
+           R"(":{"url":"https://releases.velmora.example/pc-module/Hub.zip","size_bytes":1234,"sha256":")" +
            kHash + R"("}}})";
 }
 

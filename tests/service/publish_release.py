@@ -5,6 +5,10 @@
                        [--launch PATH] [--arg ARG]... [--file-name NAME]
     publish_release.py ROOT FOLDER VERSION installer [--exit-code N] [--sleep SECONDS]
                        [--file-name NAME]
+    ... [--platform KEY] [--setup FILE]
+
+The manifest names the package under KEY (default "windows-x86_64"); the suites pass their
+build's own key. --setup FILE publishes that file (a real setup program) as the installer.
 
 An archive is a ZIP made with Python's zipfile. --program NAME adds a shell script that appends
 its working folder and then each argument, one per line, to the file named by the environment
@@ -64,6 +68,8 @@ def main():
     parser.add_argument("--exit-code", type=int, default=0)
     parser.add_argument("--sleep", type=float, default=0)
     parser.add_argument("--base-url", default="https://releases.velmora.example")
+    parser.add_argument("--platform", default="windows-x86_64")
+    parser.add_argument("--setup", type=Path)
     args = parser.parse_args()
 
     folder = args.root / args.folder
@@ -78,7 +84,10 @@ def main():
                 archive.writestr(args.program, launch_probe())
     else:
         name = args.file_name or f"{args.folder}-setup-{args.version}.exe"
-        (folder / name).write_bytes(setup_probe(args.exit_code, args.sleep))
+        if args.setup:
+            (folder / name).write_bytes(args.setup.read_bytes())
+        else:
+            (folder / name).write_bytes(setup_probe(args.exit_code, args.sleep))
 
     package = (folder / name).read_bytes()
     asset = {
@@ -90,7 +99,7 @@ def main():
         asset["launch"] = args.launch
     if args.arg:
         asset["launch_args"] = args.arg
-    manifest = {"version": args.version, "platforms": {"windows-x86_64": asset}}
+    manifest = {"version": args.version, "platforms": {args.platform: asset}}
     (folder / "latest.json").write_text(json.dumps(manifest))
 
 

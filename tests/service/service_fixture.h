@@ -6,6 +6,7 @@
 
 #include "core/catalog.h"
 #include "core/state_store.h"
+#include "core/target_platform.h"
 #include "src/host/app_handle.h"
 #include "src/lib/app_state.h"
 #include "tests/net/local_bucket.h"
@@ -113,7 +114,7 @@ protected:
     // Publishes a release in the bucket with publish_release.py (see there for the arguments).
     // Under Wine the bucket runs it (its publish op), as only the Linux side reaches the root.
     void publish(const std::vector<std::string>& arguments) {
-        std::vector<std::string> passed;
+        std::vector<std::string> passed{"--platform=" + std::string(kTargetPlatform.key)};
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             // "--arg=VALUE", so that values that begin with "-" stay values.
             if (arguments[i] == "--arg" && i + 1 < arguments.size())

@@ -4,6 +4,7 @@
 
 #include "core/catalog.h"
 #include "core/state_store.h"
+#include "core/target_platform.h"
 #include "core/utf.h"
 #include "src/lib/commands.h"
 #include "src/lib/setup.h"
@@ -32,9 +33,9 @@ std::string json_string(const std::filesystem::path& path) {
 std::string manifest(std::string_view folder, std::string_view version, std::string_view file,
                      std::string_view extra = "") {
     return R"({"version":")" + std::string(version) + R"(",)" + std::string(extra) +
-           R"("platforms":{"windows-x86_64":{"url":"https://releases.velmora.example/)" +
-           std::string(folder) + "/" + std::string(file) +
-           R"(","size_bytes":17179869184,"sha256":")" + kHash + R"("}}})";
+           R"("platforms":{")" + std::string(kTargetPlatform.key) +
+           R"(":{"url":"https://releases.velmora.example/)" + std::string(folder) + "/" +
+           std::string(file) + R"(","size_bytes":17179869184,"sha256":")" + kHash + R"("}}})";
 }
 
 class StatusService : public ::testing::Test {

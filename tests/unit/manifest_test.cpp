@@ -52,9 +52,10 @@ std::string manifest(const Entry& entry, const std::string& version = quoted("1.
            "}}";
 }
 
-// "ok" or the failure's text, so that tables can hold both.
+// "ok" or the failure's text, so that tables can hold both. The Windows rules unless a test
+// names the platform: they are the ones every build shares apart from the key.
 std::string outcome(const std::string& text, std::string_view folder = "pc-module") {
-    const auto release = parse_release(text, folder);
+    const auto release = parse_release(text, folder, kWindowsX64);
     return release ? "ok" : release.error().text;
 }
 
@@ -81,7 +82,7 @@ TEST(Manifest, AcceptsAValidReleaseWithEveryField) {
             "extra": null, "platforms": {"linux-x86_64": {"url": "x", "size_bytes": 0,
             "sha256": ""}, "windows-x86_64": )" +
         entry.json() + "}}";
-    const auto release = parse_release(text, "pc-module");
+    const auto release = parse_release(text, "pc-module", kWindowsX64);
     ASSERT_TRUE(release) << release.error().text;
     EXPECT_EQ(release->version, "1.4.0-beta+7");
     EXPECT_EQ(release->released_at, "2024-05-01");
@@ -98,7 +99,7 @@ TEST(Manifest, AcceptsAValidReleaseWithEveryField) {
 TEST(Manifest, ReadsTheArrayFormAndDefaults) {
     const std::string array_form = R"(["V2", null, null, {"windows-x86_64": [")" + kBase +
                                    R"(/pc-module/Setup.msi", null, 5, ")" + kDigest + R"("]}])";
-    const auto release = parse_release(array_form, "pc-module");
+    const auto release = parse_release(array_form, "pc-module", kWindowsX64);
     ASSERT_TRUE(release) << release.error().text;
     EXPECT_EQ(release->version, "V2");
     EXPECT_FALSE(release->released_at);
@@ -109,7 +110,7 @@ TEST(Manifest, ReadsTheArrayFormAndDefaults) {
     for (const char* code_signed : {"", ", \"code_signed\": null", ", \"code_signed\": false"}) {
         const std::string text = R"({"version": "1")" + std::string(code_signed) +
                                  R"(, "platforms": {"windows-x86_64": )" + Entry{}.json() + "}}";
-        const auto unsigned_release = parse_release(text, "pc-module");
+        const auto unsigned_release = parse_release(text, "pc-module", kWindowsX64);
         ASSERT_TRUE(unsigned_release) << text;
         EXPECT_FALSE(unsigned_release->code_signed) << text;
     }
@@ -118,8 +119,8 @@ TEST(Manifest, ReadsTheArrayFormAndDefaults) {
                               Entry{}.json() + R"(, "windows-x86_64": {"url": ")" + kBase +
                               R"(/pc-module/Other.exe", "size_bytes": 9, "sha256": ")" + kDigest +
                               R"("}}})";
-    ASSERT_TRUE(parse_release(twice, "pc-module"));
-    EXPECT_EQ(parse_release(twice, "pc-module")->file_name, "Other.exe");
+    ASSERT_TRUE(parse_release(twice, "pc-module", kWindowsX64));
+    EXPECT_EQ(parse_release(twice, "pc-module", kWindowsX64)->file_name, "Other.exe");
 }
 
 TEST(Manifest, DescribesUnreadableText) {
@@ -207,13 +208,47 @@ TEST(Manifest, RejectsVersionsAndPlatforms) {
         EXPECT_EQ(outcome(c.text), c.expected) << c.text;
 }
 
+TEST(Manifest, EachPlatformReadsOnlyItsOwnEntry) {
+    const std::string windows = "\"windows-x86_64\": " + Entry{}.json();
+    Entry linux_entry;
+    linux_entry.url = quoted(kBase + "/pc-module/Hub-linux.zip");
+    const std::string linux = "\"linux-x86_64\": " + linux_entry.json();
+    const auto with = [](const std::string& entries) {
+        return R"({"version": "1", "platforms": {)" + entries + "}}";
+    };
+    const struct {
+        std::string text;
+        std::string windows_build; // the file name taken, or the failure
+        std::string linux_build;
+    } cases[] = {
+        {with(windows + ", " + linux), "Hub.zip", "Hub-linux.zip"},
+        {with(windows), "Hub.zip", rejected("no Linux x64 build")},
+        {with(linux), rejected("no Windows x64 build"), "Hub-linux.zip"},
+        {with("\"Linux-x86_64\": " + linux_entry.json()), rejected("no Windows x64 build"),
+         rejected("no Linux x64 build")},
+        {R"({"version": "1"})", rejected("no Windows x64 build"), rejected("no Linux x64 build")},
+    };
+    const auto taken = [](const std::string& text, const TargetPlatform& platform) {
+        const auto release = parse_release(text, "pc-module", platform);
+        return release ? release->file_name : release.error().text;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(taken(c.text, kWindowsX64), c.windows_build) << c.text;
+        EXPECT_EQ(taken(c.text, kLinuxX64), c.linux_build) << c.text;
+    }
+    // Without a platform named, the build's own is read.
+    EXPECT_EQ(kTargetPlatform.key, kTargetPlatformKey);
+    EXPECT_EQ(parse_release(with(windows + ", " + linux), "pc-module")->file_name,
+              kTargetPlatform.key == kLinuxX64.key ? "Hub-linux.zip" : "Hub.zip");
+}
+
 TEST(Manifest, ReleaseTimeIsKeptOnlyWhenItFits) {
     for (const auto& [released_at, kept] :
          {std::pair{std::string("  "), false}, std::pair{std::string(40, 'x'), true},
           std::pair{std::string(41, 'x'), false}}) {
         const std::string text = R"({"version": "1", "released_at": ")" + released_at +
                                  R"(", "platforms": {"windows-x86_64": )" + Entry{}.json() + "}}";
-        const auto release = parse_release(text, "pc-module");
+        const auto release = parse_release(text, "pc-module", kWindowsX64);
         ASSERT_TRUE(release) << text;
         EXPECT_EQ(release->released_at.has_value(), kept) << released_at;
     }
@@ -257,7 +292,7 @@ TEST(Manifest, KeepsDownloadsInsideTheBucketFolder) {
     for (const auto& c : cases) {
         Entry entry;
         entry.url = quoted(c.url);
-        const auto release = parse_release(manifest(entry), "pc-module");
+        const auto release = parse_release(manifest(entry), "pc-module", kWindowsX64);
         const std::string got =
             release ? release->download_url
             : release.error().text == rejected("download address is outside the release bucket")
@@ -285,7 +320,7 @@ TEST(Manifest, ChecksNameTypeModeChecksumAndSize) {
                                 e.filename = quoted("Setup.EXE");
                                 return e;
                             }()),
-                            "pc-module")
+                            "pc-module", kWindowsX64)
                   ->file_name,
               "Setup.EXE");
     EXPECT_EQ(with([&](Entry& e) { e.filename = quoted("bad name.zip"); }), rejected("file name"));
@@ -364,7 +399,7 @@ TEST(Manifest, ChecksLaunchPathAndArgumentsOfArchivesOnly) {
     for (int i = 0; i < 40; ++i)
         forty += std::string(i ? ", " : "") + quoted("\\t");
     installer.launch_args = forty + "]";
-    const auto release = parse_release(manifest(installer), "pc-module");
+    const auto release = parse_release(manifest(installer), "pc-module", kWindowsX64);
     ASSERT_TRUE(release) << release.error().text;
     EXPECT_EQ(release->kind, PackageKind::installer);
     EXPECT_FALSE(release->launch);

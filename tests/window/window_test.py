@@ -107,8 +107,8 @@ class Bucket:
         root = os.path.join(folder, "root")
         os.makedirs(os.path.join(root, "tavelle-engine"))
         manifest = {"version": "2.0.0", "released_at": "2026-11-02T10:00:00Z", "platforms": {
-            "windows-x86_64": {"url": "https://releases.velmora.example/tavelle-engine/Engine.zip",
-                               "size_bytes": 1048576, "sha256": "a" * 64}}}
+            "linux-x86_64": {"url": "https://releases.velmora.example/tavelle-engine/Engine.zip",
+                             "size_bytes": 1048576, "sha256": "a" * 64}}}
         with open(os.path.join(root, "tavelle-engine", "latest.json"), "w") as out:
             json.dump(manifest, out)
         self.process = subprocess.Popen(

@@ -1,6 +1,7 @@
 import type { ProductStatus } from '../bridge/types';
 import type { Job, UpdateState } from '../state/types';
 import { formatBytes, percentOf } from './numbers';
+import { platformName } from './platform';
 import { formatReleaseDate } from './releaseDate';
 
 export type Tone = 'ready' | 'installed' | 'update' | 'busy' | 'muted' | 'problem';
@@ -55,7 +56,7 @@ export function cardMeta(status: MaybeStatus): string {
   }
   if (installed) return installed.version ? `Version ${installed.version}` : 'Installed on this PC';
   if (latest) return `Version ${latest.version} · ${formatBytes(latest.sizeBytes)}`;
-  if (status.availability === 'unpublished') return 'No Windows build published yet';
+  if (status.availability === 'unpublished') return `No ${platformName()} build published yet`;
   if (status.availability === 'unreachable') return 'The download service did not answer';
   return LOOKING;
 }
@@ -75,7 +76,7 @@ export function productNotice(name: string, status: MaybeStatus): ProductNotice 
       kind: 'info',
       text: status.installed
         ? `${name} has no published build yet, so the launcher cannot update it. The copy on this PC still opens from here.`
-        : `${name} has no published Windows build yet. Once its first release is published it appears here, ready to install.`,
+        : `${name} has no published ${platformName()} build yet. Once its first release is published it appears here, ready to install.`,
     };
   }
   if (status.installed?.managed) {
@@ -116,7 +117,7 @@ export function detailFacts(status: MaybeStatus): DetailFact[] {
     facts.push({ label: 'Package', value: latest.kind === 'installer' ? 'Setup program' : 'Portable build (ZIP)' });
     facts.push({ label: 'Code signing', value: latest.codeSigned ? 'Signed' : 'Not signed yet' });
   }
-  facts.push({ label: 'Platform', value: 'Windows, 64-bit' });
+  facts.push({ label: 'Platform', value: `${platformName()}, 64-bit` });
   if (installed?.location) facts.push({ label: 'Location', value: installed.location, mono: true });
   return facts;
 }

@@ -1,4 +1,5 @@
 import { productCatalog } from '../catalog/catalog';
+import { platformName } from '../format/platform';
 import type { LauncherState } from '../state/types';
 import { Icon } from './Icon';
 import { ProductCard } from './ProductCard';
@@ -15,7 +16,7 @@ export function LibraryPage({ launcher, onOpen }: { launcher: LauncherState; onO
         <div class="page__intro">
           <span class="eyebrow">Library</span>
           <h1 class="page__title" tabIndex={-1}>
-            Velmora for Windows
+            Velmora for {platformName()}
           </h1>
           <p class="page__lede">
             Install, update and open Tavelle Engine, Tavelle Zerith IDE and the Orvanta Gaming Hub from one place.

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The launcher's setup program under Wine, in the throwaway prefix of the Windows tests.
+
+    setup_test.py --prefix PREFIX --setup SETUP --version VERSION --probe-setup SETUP
+                  --probe-program PROBE --holder FILE_HOLDER [--runtime-file NAME]...
+
+SETUP is the real setup for VERSION. The probe setup installs the same way but its program is
+PROBE, the launch probe, which writes a line to VELMORA_TEST_LAUNCH_LOG when it starts: it shows
+when setup starts the launcher. FILE_HOLDER holds a file the way a running program holds its own.
+
+Prints one PASS or FAIL line per check and exits with 1 when any failed.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+APP = "Velmora Launcher"
+KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tech.velmora.launcher"
+NO_HOST = "the Velmora Launcher could not start: this build has no window host"
+# The window build under Wine has no WebView2 runtime: it stops with a sentence about it.
+NO_RUNTIME = re.compile(r"WebView2|runtime", re.IGNORECASE)
+
+failures = 0
+
+
+def check(name, ok, detail=""):
+    global failures
+    print(("PASS " if ok else "FAIL ") + name + ("" if ok or not detail else f": {detail}"))
+    if not ok:
+        failures += 1
+    return ok
+
+
+class Wine:
+    def __init__(self, prefix):
+        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("DISPLAY", None)
+        self.prefix = Path(prefix)
+
+    def run(self, *args, timeout=120, env=None):
+        return subprocess.run(["/usr/lib/wine/wine64", *map(str, args)], env=env or self.env,
+                              capture_output=True, text=True, errors="replace", timeout=timeout)
+
+    def start(self, *args, env=None):
+        return subprocess.Popen(["/usr/lib/wine/wine64", *map(str, args)], env=env or self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def unix_path(self, windows_path):
+        return Path(self.run("winepath", "-u", windows_path).stdout.strip())
+
+    def windows_path(self, unix_path):
+        return self.run("winepath", "-w", unix_path).stdout.strip()
+
+    def expand(self, text):
+        return self.run("cmd", "/c", "echo", text).stdout.strip()
+
+    def registry_values(self):
+        """The uninstall entry as {name: (type, data)}, or None when it is missing."""
+        done = self.run("reg", "query", KEY)
+        if done.returncode != 0:
+            return None
+        values = {}
+        for line in done.stdout.splitlines():
+            match = re.match(r"^\s+(\S+)\s+(REG_\w+)\s+(.*)$", line)
+            if match:
+                values[match.group(1)] = (match.group(2), match.group(3).strip())
+        return values
+
+    def wait_for(self, condition, seconds=60):
+        """Waits for condition() to hold; uninstallers and started programs run on their own."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return True
+            time.sleep(0.25)
+        return condition()
+
+
+def installed_files(folder):
+    return sorted(path.name for path in folder.iterdir()) if folder.is_dir() else []
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--setup", required=True, type=Path)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--probe-setup", required=True, type=Path)
+    parser.add_argument("--probe-program", required=True, type=Path)
+    parser.add_argument("--holder", required=True, type=Path)
+    parser.add_argument("--runtime-file", action="append", default=[])
+    args = parser.parse_args()
+
+    wine = Wine(args.prefix)
+    local = wine.unix_path(wine.expand("%LOCALAPPDATA%"))
+    roaming = wine.unix_path(wine.expand("%APPDATA%"))
+    folder = local / "Programs" / APP
+    windows_folder = wine.expand(r"%LOCALAPPDATA%\Programs") + "\\" + APP
+    shortcut = roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs" / f"{APP}.lnk"
+    data_folder = local / "Velmora" / "Launcher"
+    program = folder / "velmora-launcher.exe"
+
+    # A clean start, and a data folder with an install in it that nothing may touch.
+    shutil.rmtree(folder, ignore_errors=True)
+    wine.run("reg", "delete", KEY, "/f")
+    shutil.rmtree(data_folder, ignore_errors=True)
+    (data_folder / "apps" / "tavelle-engine" / "1.0.0").mkdir(parents=True)
+    (data_folder / "state.json").write_text('{"installs": {}}\n')
+    (data_folder / "apps" / "tavelle-engine" / "1.0.0" / "Engine.exe").write_text("engine")
+
+    # --- a folder that cannot be written: a clear refusal, nothing installed
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    folder.write_text("a file where the install folder should be")
+    done = wine.run(args.setup, "/S")
+    check("an unwritable folder fails the setup with status 5", done.returncode == 5,
+          f"status {done.returncode}")
+    check("an unwritable folder leaves no uninstall entry", wine.registry_values() is None)
+    check("an unwritable folder leaves no shortcut", not shortcut.exists())
+    folder.unlink()
+
+    # --- silent install
+    done = wine.run(args.setup, "/S")
+    check("silent install ends with status 0", done.returncode == 0, f"status {done.returncode}")
+    expected = sorted(["velmora-launcher.exe", "velmora-launcher.ico", "uninstall.exe",
+                       *args.runtime_file])
+    check("the program files are installed", installed_files(folder) == expected,
+          f"{installed_files(folder)}")
+    check("the Start-menu shortcut exists", shortcut.is_file())
+    values = wine.registry_values() or {}
+    size = values.get("EstimatedSize", ("", "0"))
+    expected_values = {
+        "DisplayName": ("REG_SZ", APP),
+        "DisplayVersion": ("REG_SZ", args.version),
+        "Publisher": ("REG_SZ", "Velmora"),
+        "DisplayIcon": ("REG_SZ", windows_folder + r"\velmora-launcher.ico"),
+        "InstallLocation": ("REG_SZ", windows_folder),
+        "UninstallString": ("REG_SZ", f'"{windows_folder}\\uninstall.exe"'),
+        "QuietUninstallString": ("REG_SZ", f'"{windows_folder}\\uninstall.exe" /S'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+    }
+    for name, value in expected_values.items():
+        check(f"uninstall entry {name} is {value[1]}", values.get(name) == value,
+              f"{values.get(name)}")
+    total_kib = sum(path.stat().st_size for path in folder.iterdir()) // 1024 if folder.is_dir() else 0
+    check("uninstall entry EstimatedSize is the installed size in KiB",
+          size[0] == "REG_DWORD" and abs(int(size[1], 16) - total_kib) <= len(expected),
+          f"{size}, files {total_kib} KiB")
+
+    # --- the installed program loads and stops where this build stops
+    try:
+        done = wine.run(program, timeout=60)
+        said, status = done.stderr.strip(), done.returncode
+    except subprocess.TimeoutExpired:
+        said, status = "nothing: it was still running after 60 s", None
+    check("the installed launcher starts and reports that it cannot open its window",
+          status not in (None, 0) and (said.startswith(NO_HOST) or NO_RUNTIME.search(said)),
+          f"status {status}, said {said!r}")
+
+    # --- installing over a running copy: setup waits for it, installs, and starts it again
+    launch_log = Path(tempfile.mkdtemp(prefix="velmora-setup-")) / "launch.log"
+    env = dict(wine.env, VELMORA_TEST_LAUNCH_LOG=wine.windows_path(launch_log))
+    # The stand-in holds the file for 8 s from "holding" on. Setup cannot write a held file, so
+    # a setup that ends before the release either failed or did not wait; one that ends with 0
+    # after the release waited for it.
+    holder = wine.start(args.holder, program, 8)
+    holding = holder.stdout.readline().strip() == "holding"
+    check("the stand-in for a running copy holds the program file", holding)
+    setup = wine.start(args.probe_setup, "/S", env=env)
+    holder.wait(60)
+    ended_early = setup.poll() is not None
+    status = setup.wait(120)
+    check("setup over a running copy waits for it and succeeds",
+          not ended_early and status == 0, f"status {status}, ended early {ended_early}")
+    check("the launcher file is the new one",
+          program.read_bytes() == args.probe_program.read_bytes())
+    check("setup started the launcher it replaced",
+          wine.wait_for(lambda: launch_log.exists() and launch_log.read_text().strip() != "", 30))
+
+    # --- a copy that never ends: setup gives up after its wait, changes nothing, says so
+    before = program.read_bytes()
+    holder = wine.start(args.holder, program, 600)
+    holder.stdout.readline()
+    done = wine.run(args.setup, "/S", env=env)
+    check("setup gives up on a copy that keeps running with status 32", done.returncode == 32,
+          f"status {done.returncode}")
+    check("a setup that gave up left the program as it was", program.read_bytes() == before)
+    holder.kill()
+    holder.wait(30)
+
+    # --- silent uninstall: program, shortcut and entry gone, the data folder untouched
+    done = wine.run(args.setup, "/S")
+    check("reinstalling the real setup succeeds", done.returncode == 0, f"status {done.returncode}")
+    done = wine.run(folder / "uninstall.exe", "/S")
+    gone = wine.wait_for(lambda: not folder.exists())
+    check("silent uninstall removes the program folder", done.returncode == 0 and gone,
+          f"status {done.returncode}, left {installed_files(folder)}")
+    check("silent uninstall removes the shortcut", not shortcut.exists())
+    check("silent uninstall removes the uninstall entry", wine.registry_values() is None)
+    check("the data folder and the products in it stay",
+          (data_folder / "state.json").read_text() == '{"installs": {}}\n' and
+          (data_folder / "apps" / "tavelle-engine" / "1.0.0" / "Engine.exe").read_text()
+          == "engine")
+
+    shutil.rmtree(data_folder, ignore_errors=True)
+    shutil.rmtree(launch_log.parent, ignore_errors=True)
+    print(f"{failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
