@@ -5,6 +5,7 @@
 
 #include "core/utf.h"
 #include "tests/support/temp_folder.h"
+#include "tests/windows/error_dialog_win.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,8 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::dialog_texts;
+using testing::find_error_dialog;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -120,53 +123,6 @@ private:
     std::thread m_reader;
     std::string m_errors;
 };
-
-struct DialogSearch {
-    DWORD process_id = 0;
-    HWND found = nullptr;
-};
-
-std::wstring window_text(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// The top-level dialog window titled "Error" of the given process.
-HWND find_error_dialog(DWORD process_id) {
-    DialogSearch search{process_id, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* wanted = reinterpret_cast<DialogSearch*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t class_name[64] = {};
-            GetClassNameW(window, class_name, 64);
-            if (owner == wanted->process_id && std::wstring_view(class_name) == L"#32770" &&
-                window_text(window) == L"Error") {
-                wanted->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// The texts of every control inside the dialog, in UTF-8.
-std::vector<std::string> dialog_texts(HWND dialog) {
-    std::vector<std::string> texts;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM context) -> BOOL {
-            reinterpret_cast<std::vector<std::string>*>(context)->push_back(
-                wide_to_utf8(window_text(child)));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
 
 HWND wait_for_error_dialog(const LauncherProcess& launcher) {
     auto give_up = std::chrono::steady_clock::now() + kDialogLimit;

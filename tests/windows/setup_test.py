@@ -24,8 +24,8 @@ from pathlib import Path
 APP = "Velmora Launcher"
 KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tech.velmora.launcher"
 NO_HOST = "the Velmora Launcher could not start: this build has no window host"
-# The window build under Wine has no WebView2 runtime: it stops with a sentence about it.
-NO_RUNTIME = re.compile(r"WebView2|runtime", re.IGNORECASE)
+# The window build under Wine has no WebView2 Runtime: its dialog says so, then it ends.
+NO_RUNTIME = "Could not find the WebView2 Runtime."
 
 failures = 0
 
@@ -84,6 +84,29 @@ class Wine:
         return condition()
 
 
+def start_installed_launcher(wine, program, dialog_closer):
+    """Starts the installed launcher and returns (what it said on standard error, exit status).
+    A window build stops at its modal missing-runtime dialog: DIALOG_CLOSER reads and closes it,
+    and what the dialog said is added to the answer."""
+    if dialog_closer is None:
+        try:
+            done = wine.run(program, timeout=60)
+            return done.stderr.strip(), done.returncode
+        except subprocess.TimeoutExpired:
+            return "nothing: it was still running after 60 s", None
+    launcher = subprocess.Popen(["/usr/lib/wine/wine64", str(program)], env=wine.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                errors="replace")
+    dialog = wine.run(dialog_closer, 90, timeout=120)
+    try:
+        _, errors = launcher.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        launcher.kill()
+        return "nothing: it was still running 60 s after its dialog closed", None
+    return (errors.strip() + " / dialog: " + " | ".join(dialog.stdout.split("\n"))).strip(), \
+        launcher.returncode
+
+
 def installed_files(folder):
     return sorted(path.name for path in folder.iterdir()) if folder.is_dir() else []
 
@@ -97,6 +120,8 @@ def main():
     parser.add_argument("--probe-program", required=True, type=Path)
     parser.add_argument("--holder", required=True, type=Path)
     parser.add_argument("--runtime-file", action="append", default=[])
+    parser.add_argument("--dialog-closer", type=Path,
+                        help="closes the window build's missing-runtime dialog")
     args = parser.parse_args()
 
     wine = Wine(args.prefix)
@@ -156,13 +181,10 @@ def main():
           f"{size}, files {total_kib} KiB")
 
     # --- the installed program loads and stops where this build stops
-    try:
-        done = wine.run(program, timeout=60)
-        said, status = done.stderr.strip(), done.returncode
-    except subprocess.TimeoutExpired:
-        said, status = "nothing: it was still running after 60 s", None
+    said, status = start_installed_launcher(wine, program, args.dialog_closer)
     check("the installed launcher starts and reports that it cannot open its window",
-          status not in (None, 0) and (said.startswith(NO_HOST) or NO_RUNTIME.search(said)),
+          status not in (None, 0) and
+          (NO_RUNTIME in said if args.dialog_closer else said.startswith(NO_HOST)),
           f"status {status}, said {said!r}")
 
     # --- installing over a running copy: setup waits for it, installs, and starts it again

@@ -1,0 +1,60 @@
+#pragma once
+// Finding and reading the launcher's "Error" task dialog from another process: the tests that
+// start the real launcher under Wine (which has no WebView2 Runtime) read and close it.
+
+#include "core/utf.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+#include <windows.h>
+
+namespace velmora::testing {
+
+inline std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The top-level dialog window titled "Error" of the given process, or of any process when
+// process_id is 0; nullptr when there is none.
+inline HWND find_error_dialog(DWORD process_id) {
+    struct Search {
+        DWORD process_id = 0;
+        HWND found = nullptr;
+    } search{process_id, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t class_name[64] = {};
+            GetClassNameW(window, class_name, 64);
+            if ((wanted->process_id == 0 || owner == wanted->process_id) &&
+                std::wstring_view(class_name) == L"#32770" && window_text(window) == L"Error") {
+                wanted->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The texts of every control inside the dialog, in UTF-8.
+inline std::vector<std::string> dialog_texts(HWND dialog) {
+    std::vector<std::string> texts;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM context) -> BOOL {
+            reinterpret_cast<std::vector<std::string>*>(context)->push_back(
+                wide_to_utf8(window_text(child)));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+} // namespace velmora::testing
