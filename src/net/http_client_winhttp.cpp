@@ -1,13 +1,13 @@
-// The HTTP client on Windows: WinHTTP in synchronous mode, with Secure Channel and the Windows
+// The HTTP client on Windows: WinHTTP in asynchronous mode, with Secure Channel and the Windows
 // certificate store. Each request gets its own session, so its proxy (chosen by our own rules,
-// never by the Windows proxy settings) and its time limits are its own. Every blocking call runs
-// under a WinHttpRequestWatch, which ends it when the request is cancelled or its limit passes.
+// never by the Windows proxy settings) and its time limits are its own. Every wait goes through a
+// WinHttpAsyncRequest, which ends it when the request is cancelled or its limit passes.
 
 #include "core/os_error.h"
 #include "core/utf.h"
 #include "src/net/http_client.h"
 #include "src/net/proxy.h"
-#include "src/net/winhttp_request_watch.h"
+#include "src/net/winhttp_async_request.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-constexpr DWORD kReadSize = 256 * 1024;
 
 struct InternetHandle {
     HINTERNET handle = nullptr;
@@ -86,7 +84,7 @@ std::wstring scheme_of(const std::wstring& url) {
 
 class WinHttpResponse final : public HttpResponse {
 public:
-    explicit WinHttpResponse(const CancelFlag* cancel) : m_watch(cancel) {}
+    explicit WinHttpResponse(const CancelFlag* cancel) : m_async(cancel) {}
 
     std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings) {
         const auto started = Clock::now();
@@ -156,7 +154,7 @@ public:
 
     std::optional<std::string> header(std::string_view name) const override {
         const std::wstring wide = utf8_to_wide(name);
-        auto value = query_header(m_request.handle, WINHTTP_QUERY_CUSTOM, wide.c_str());
+        auto value = query_header(m_async.handle(), WINHTTP_QUERY_CUSTOM, wide.c_str());
         if (!value)
             return std::nullopt;
         return wide_to_utf8(*value);
@@ -164,7 +162,7 @@ public:
 
     std::expected<std::optional<std::string_view>, HttpError>
     next_piece(milliseconds wait) override {
-        if (!m_request)
+        if (!m_async.handle())
             return std::unexpected(HttpError{HttpErrorKind::transfer, "the request has ended"});
         if (m_deadline)
             wait = std::min(wait, left());
@@ -173,23 +171,26 @@ public:
         // Timeouts set on the request reach its open connection too (an option set now would
         // only apply to the next connection).
         const int receive = timeout_value(wait);
-        if (!WinHttpSetTimeouts(m_request.handle, receive, receive, receive, receive))
+        if (!WinHttpSetTimeouts(m_async.handle(), receive, receive, receive, receive))
             return std::unexpected(last_error(HttpErrorKind::transfer));
         // Waits for whatever has arrived; a read of more than that could wait for the rest.
         const auto deadline = Clock::now() + wait;
-        DWORD available = 0;
-        if (auto failed = call(deadline, HttpErrorKind::transfer, [&](HINTERNET handle) {
-                return WinHttpQueryDataAvailable(handle, &available);
-            }))
-            return std::unexpected(*failed);
+        const auto until_deadline = WinHttpAsyncRequest::until(deadline);
+        auto available = call(until_deadline, HttpErrorKind::transfer, [](HINTERNET handle) {
+            return WinHttpQueryDataAvailable(handle, nullptr);
+        });
+        if (!available)
+            return std::unexpected(available.error());
         DWORD got = 0;
-        if (available > 0) {
-            m_buffer.resize(kReadSize);
-            if (auto failed = call(deadline, HttpErrorKind::transfer, [&](HINTERNET handle) {
-                    return WinHttpReadData(handle, m_buffer.data(), std::min(available, kReadSize),
-                                           &got);
-                }))
-                return std::unexpected(*failed);
+        const std::span<char> buffer = m_async.read_buffer();
+        if (*available > 0) {
+            const auto size = static_cast<DWORD>(std::min<std::size_t>(*available, buffer.size()));
+            auto read = call(until_deadline, HttpErrorKind::transfer, [&](HINTERNET handle) {
+                return WinHttpReadData(handle, buffer.data(), size, nullptr);
+            });
+            if (!read)
+                return std::unexpected(read.error());
+            got = *read;
         }
         if (got == 0) {
             // A connection that closes early looks like the end of the body to WinHTTP.
@@ -200,7 +201,7 @@ public:
             return std::nullopt;
         }
         m_received += got;
-        return std::string_view(m_buffer.data(), got);
+        return std::string_view(buffer.data(), got);
     }
 
 private:
@@ -221,16 +222,17 @@ private:
         if (proxy) {
             const std::wstring named = utf8_to_wide(proxy->host_port);
             m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                                   named.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+                                                   named.c_str(), WINHTTP_NO_PROXY_BYPASS,
+                                                   WINHTTP_FLAG_ASYNC));
         } else {
-            m_session =
-                InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                                   WINHTTP_FLAG_ASYNC));
         }
         if (!m_session)
             return last_error(HttpErrorKind::no_answer);
 
-        // The watch bounds every wait; these are WinHTTP's own limits inside it.
+        // Our own waits bound everything; these are WinHTTP's limits inside them.
         const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
         const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
         if (!WinHttpSetTimeouts(m_session.handle, whole,
@@ -240,10 +242,10 @@ private:
         m_connection = InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), port, 0));
         if (!m_connection)
             return last_error(HttpErrorKind::no_answer);
-        m_request = InternetHandle(WinHttpOpenRequest(
-            m_connection.handle, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
-        if (!m_request)
+        HINTERNET request = WinHttpOpenRequest(m_connection.handle, L"GET", target.c_str(), nullptr,
+                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                               secure ? WINHTTP_FLAG_SECURE : 0);
+        if (!request || !m_async.attach(request))
             return last_error(HttpErrorKind::no_answer);
         return std::nullopt;
     }
@@ -261,11 +263,11 @@ private:
             response_wait = static_cast<DWORD>(timeout_value(*request.answer_wait));
         if (request.timeout)
             response_wait = std::min(response_wait, static_cast<DWORD>(timeout_value(left())));
-        if (!WinHttpSetOption(m_request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+        if (!WinHttpSetOption(m_async.handle(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                               sizeof policy) ||
-            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
+            !WinHttpSetOption(m_async.handle(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
                               &redirects, sizeof redirects) ||
-            !WinHttpSetOption(m_request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+            !WinHttpSetOption(m_async.handle(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
                               &response_wait, sizeof response_wait))
             return last_error(HttpErrorKind::no_answer);
 
@@ -276,7 +278,7 @@ private:
         std::wstring headers = L"Accept: */*\r\n";
         for (const auto& [name, value] : request.headers)
             headers += utf8_to_wide(name) + L": " + utf8_to_wide(value) + L"\r\n";
-        if (!WinHttpAddRequestHeaders(m_request.handle, headers.c_str(), static_cast<DWORD>(-1),
+        if (!WinHttpAddRequestHeaders(m_async.handle(), headers.c_str(), static_cast<DWORD>(-1),
                                       WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
             return last_error(HttpErrorKind::no_answer);
         return std::nullopt;
@@ -287,7 +289,7 @@ private:
     std::optional<HttpError> offer_proxy_credentials(const NamedProxy& proxy) {
         const std::wstring user = utf8_to_wide(proxy.user);
         const std::wstring password = utf8_to_wide(proxy.password);
-        if (!WinHttpSetCredentials(m_request.handle, WINHTTP_AUTH_TARGET_PROXY,
+        if (!WinHttpSetCredentials(m_async.handle(), WINHTTP_AUTH_TARGET_PROXY,
                                    WINHTTP_AUTH_SCHEME_BASIC, user.c_str(), password.c_str(),
                                    nullptr))
             return last_error(HttpErrorKind::no_answer);
@@ -299,61 +301,64 @@ private:
                                       std::optional<Clock::time_point> answer_deadline) {
         // Connecting, the proxy's tunnel and the TLS handshake happen in the send: together they
         // get the connect limit (WinHTTP's own connect timeout leaves the handshake out).
-        if (auto failed = call(earliest(started + kConnectTimeout, m_deadline),
-                               HttpErrorKind::no_answer, [](HINTERNET handle) {
-                                   return WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS,
-                                                             0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
-                               }))
-            return failed;
-        if (auto failed = call(answer_deadline, HttpErrorKind::no_answer, [](HINTERNET handle) {
-                return WinHttpReceiveResponse(handle, nullptr);
-            }))
-            return failed;
+        const DWORD_PTR context = m_async.context();
+        // Some WinHTTPs wait for the answer in the send already: the answer's limit takes over
+        // once the request is out.
+        const WinHttpAsyncRequest::Deadlines sending{
+            earliest(started + kConnectTimeout, m_deadline), answer_deadline};
+        auto sent = call(sending, HttpErrorKind::no_answer, [context](HINTERNET handle) {
+            return WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                      WINHTTP_NO_REQUEST_DATA, 0, 0, context);
+        });
+        if (!sent)
+            return sent.error();
+        auto answered =
+            call(WinHttpAsyncRequest::until(answer_deadline), HttpErrorKind::no_answer,
+                 [](HINTERNET handle) { return WinHttpReceiveResponse(handle, nullptr); });
+        if (!answered)
+            return answered.error();
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(
-                m_request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                m_async.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             return last_error(HttpErrorKind::no_answer);
         m_status = static_cast<int>(status);
         return std::nullopt;
     }
 
-    // Runs one blocking WinHTTP call on the request under the watch. A call the watch ended is
-    // `cancelled` or `timed_out`, and the request handle is gone from then on.
-    template <typename Call>
-    std::optional<HttpError> call(std::optional<Clock::time_point> deadline, HttpErrorKind kind,
-                                  Call&& blocking_call) {
-        if (m_watch.is_cancelled())
-            return HttpError{HttpErrorKind::cancelled, "the request was cancelled"};
-        m_watch.arm(m_request.handle, deadline);
-        const BOOL succeeded = blocking_call(m_request.handle);
-        const DWORD error = GetLastError();
-        switch (m_watch.disarm()) {
-        case WinHttpRequestWatch::Verdict::cancelled:
-            m_request.handle = nullptr; // closed by the watch
-            return HttpError{HttpErrorKind::cancelled, "the request was cancelled"};
-        case WinHttpRequestWatch::Verdict::deadline:
-            m_request.handle = nullptr;
-            return HttpError{HttpErrorKind::timed_out, "no answer arrived in time"};
-        case WinHttpRequestWatch::Verdict::none:
+    // Starts one WinHTTP operation on the request and waits for it; its count on success. An
+    // operation ended by a cancel or `deadline` is `cancelled` or `timed_out`, and the request is
+    // closed from then on.
+    template <typename Start>
+    std::expected<DWORD, HttpError> call(const WinHttpAsyncRequest::Deadlines& deadlines,
+                                         HttpErrorKind kind, Start&& start) {
+        const auto result = m_async.run(deadlines, std::forward<Start>(start));
+        switch (result.outcome) {
+        case WinHttpAsyncRequest::Outcome::completed:
+            return result.count;
+        case WinHttpAsyncRequest::Outcome::cancelled:
+            return std::unexpected(
+                HttpError{HttpErrorKind::cancelled, "the request was cancelled"});
+        case WinHttpAsyncRequest::Outcome::deadline:
+            return std::unexpected(
+                HttpError{HttpErrorKind::timed_out, "no answer arrived in time"});
+        case WinHttpAsyncRequest::Outcome::failed:
             break;
         }
-        if (succeeded)
-            return std::nullopt;
-        SetLastError(error);
-        return last_error(kind);
+        SetLastError(result.error);
+        return std::unexpected(last_error(kind));
     }
 
     // Whether the answer came from a plain http address (after redirects): a second line of
     // defence behind the redirect policy. When WinHTTP cannot say, the policy alone decides.
     bool answered_over_plain_http() const {
         DWORD size = 0;
-        WinHttpQueryOption(m_request.handle, WINHTTP_OPTION_URL, nullptr, &size);
+        WinHttpQueryOption(m_async.handle(), WINHTTP_OPTION_URL, nullptr, &size);
         if (size == 0)
             return false;
         std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
-        if (!WinHttpQueryOption(m_request.handle, WINHTTP_OPTION_URL, url.data(), &size))
+        if (!WinHttpQueryOption(m_async.handle(), WINHTTP_OPTION_URL, url.data(), &size))
             return false;
         std::wstring scheme = scheme_of(url.c_str());
         std::ranges::transform(scheme, scheme.begin(), [](wchar_t c) {
@@ -365,13 +370,11 @@ private:
     std::optional<Clock::time_point> m_deadline;
     InternetHandle m_session;
     InternetHandle m_connection;
-    InternetHandle m_request;
     int m_status = 0;
     std::optional<std::uint64_t> m_announced_length; // Content-Length, when the server sent one
     std::uint64_t m_received = 0;
-    std::vector<char> m_buffer;
-    // Last: destroyed first, so its thread has ended before the handles are closed.
-    WinHttpRequestWatch m_watch;
+    // Last: destroyed first, so the request closes before its connection and session.
+    WinHttpAsyncRequest m_async;
 };
 
 class WinHttpClient final : public HttpClient {

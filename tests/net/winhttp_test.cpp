@@ -4,7 +4,6 @@
 
 #include "core/hashing/sha256.h"
 #include "src/net/release_client.h"
-#include "src/net/winhttp_request_watch.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
@@ -123,16 +122,14 @@ const WindowsBucket& bucket() {
 
 constexpr const char* kBucket = "https://releases.velmora.example";
 
-// Windows ends a synchronous WinHTTP call whose request handle another thread closes; Wine (8)
-// lets the call run on until the server answers, so what rests on that can only be checked on
-// Windows itself. The watch that closes the handle is checked under Wine too.
-bool under_wine() {
+// Wine's WinHTTP (8) takes an interim "100 Continue" answer to a GET for an invalid server
+// response and ends the request at once, where Windows skips it and waits for the final answer.
+// The wait ends either way; only how differs.
+bool ends_at_once_on_interim_answers(std::string_view rule) {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    const bool under_wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    return under_wine && rule.find("continues") != std::string_view::npos;
 }
-#define SKIP_UNDER_WINE()                                                                          \
-    if (under_wine())                                                                              \
-    GTEST_SKIP() << "Wine does not end a synchronous WinHTTP call when its handle is closed"
 
 class WinHttpTest : public ::testing::Test {
 protected:
@@ -316,27 +313,7 @@ TEST_F(WinHttpTest, FetchesAndValidatesTheManifest) {
     EXPECT_EQ(eleven.error(), kServerUnreachable);
 }
 
-TEST(WinHttpRequestWatch, ClosesTheHandleAtItsDeadlineOrOnCancel) {
-    CancelFlag cancel{false};
-    for (const auto expected :
-         {WinHttpRequestWatch::Verdict::deadline, WinHttpRequestWatch::Verdict::cancelled}) {
-        HINTERNET session = WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-        ASSERT_NE(session, nullptr);
-        WinHttpRequestWatch watch(&cancel);
-        const bool by_deadline = expected == WinHttpRequestWatch::Verdict::deadline;
-        watch.arm(session, by_deadline ? std::optional(std::chrono::steady_clock::now() + 200ms)
-                                       : std::nullopt);
-        if (!by_deadline)
-            cancel = true;
-        std::this_thread::sleep_for(1s);
-        EXPECT_EQ(watch.disarm(), expected);
-        EXPECT_FALSE(WinHttpCloseHandle(session)) << "the watch has closed it already";
-    }
-}
-
 TEST_F(WinHttpTest, TheWaitForTheAnswerIsBoundedHoweverTheServerStalls) {
-    SKIP_UNDER_WINE();
     bucket().put("/pc-module/Hub.zip", "package");
     for (const char* rule : {R"({"delay": 10})", R"({"header_interval": 1})",
                              R"({"continues": 10, "continue_interval": 1})"}) {
@@ -348,7 +325,10 @@ TEST_F(WinHttpTest, TheWaitForTheAnswerIsBoundedHoweverTheServerStalls) {
                                      .answer_wait = 1500ms});
         EXPECT_FALSE(response) << rule;
         if (!response) {
-            EXPECT_EQ(response.error().kind, HttpErrorKind::timed_out) << response.error().text;
+            EXPECT_EQ(response.error().kind, ends_at_once_on_interim_answers(rule)
+                                                 ? HttpErrorKind::no_answer
+                                                 : HttpErrorKind::timed_out)
+                << response.error().text;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << rule;
     }
@@ -401,7 +381,6 @@ TEST_F(WinHttpTest, PassesTheProxysCredentialsAndRefusesProxiesItCannotSpeakTo) 
 }
 
 TEST_F(WindowsDownloadTest, CancelEndsTheDownloadWhereverTheServerStalls) {
-    SKIP_UNDER_WINE();
     const std::pair<const char*, std::string> cases[] = {
         {R"({"delay": 30})", "releases.velmora.example"},
         {R"({"header_interval": 1})", "releases.velmora.example"},
@@ -422,13 +401,14 @@ TEST_F(WindowsDownloadTest, CancelEndsTheDownloadWhereverTheServerStalls) {
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 20s) << rule;
         const auto result = running.get();
         ASSERT_FALSE(result) << rule;
-        EXPECT_EQ(result.error().text, kDownloadCancelled) << rule;
+        EXPECT_EQ(result.error().text,
+                  ends_at_once_on_interim_answers(rule) ? kDownloadInterrupted : kDownloadCancelled)
+            << rule;
         EXPECT_FALSE(std::filesystem::exists(folder / "downloads" / "Hub.zip.part")) << rule;
     }
 }
 
 TEST_F(WindowsDownloadTest, TheConnectLimitCoversAStalledTlsHandshake) {
-    SKIP_UNDER_WINE();
     release.download_url = "https://stalled.velmora.example/pc-module/Hub.zip";
     const auto start = std::chrono::steady_clock::now();
     const auto result = download();
