@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
+#include <vector>
 
 namespace velmora {
 namespace fs = std::filesystem;
@@ -18,10 +18,8 @@ constexpr std::string_view kMarker = ".old-";
 // folder cannot be listed (a taken name then makes the rename fail, which is reported).
 std::uint64_t highest_aside_number(const fs::path& folder, std::string_view original) {
     std::uint64_t highest = 0;
-    std::error_code error;
-    fs::directory_iterator entries(os_path(folder), error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const auto aside = parse_aside_name(path_to_utf8(entries->path().filename()));
+    for (const FolderEntry& entry : list_folder(folder).value_or(std::vector<FolderEntry>{})) {
+        const auto aside = parse_aside_name(path_to_utf8(entry.name));
         if (aside && aside->original == original)
             highest = std::max(highest, aside->number);
     }

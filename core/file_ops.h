@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -20,10 +21,8 @@ namespace velmora {
 // that meet a file held open by another program (a virus scanner, an indexer, a reader of the
 // same file) are retried for a few hundred milliseconds before the real error is reported.
 
-// The path as the operating system's own file calls must be given it: on Windows the "\\?\"
-// form when the path is too long for the plain one; elsewhere the path itself. For code that
-// calls std::filesystem on paths that may be long; never store or show the result.
-std::filesystem::path os_path(const std::filesystem::path& path);
+// Whether anything (a file, a folder, a link) has this name; false also when it cannot be told.
+bool path_exists(const std::filesystem::path& path);
 
 // Creates the folder and every missing folder above it; an existing folder is fine.
 Described<void> create_folders(const std::filesystem::path& folder);
@@ -37,6 +36,16 @@ Described<void> rename_path(const std::filesystem::path& from, const std::filesy
 // that can go is gone, and then fails with the first failure's description. A link to a folder
 // is removed itself, never followed.
 Described<void> remove_tree(const std::filesystem::path& path);
+
+// One entry of a folder listing. A link (or junction) counts as neither file nor folder.
+struct FolderEntry {
+    enum class Kind { file, folder, other };
+    std::filesystem::path name; // the entry's name alone
+    Kind kind = Kind::other;
+};
+
+// The entries of a folder, "." and ".." left out, in the order the system gives them.
+Described<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
 // Reads a whole file. Other programs may rename or delete the file while it is being read
 // (on Windows it is opened with delete sharing), so a reader never makes a rename fail.

@@ -72,8 +72,9 @@ Described<std::string> read_to_end(int fd) {
 
 } // namespace
 
-fs::path os_path(const fs::path& path) {
-    return path;
+bool path_exists(const fs::path& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 Described<void> create_folders(const fs::path& folder) {
@@ -94,6 +95,23 @@ Described<void> remove_tree(const fs::path& path) {
     Described<void> first;
     remove_entry(path, first);
     return first;
+}
+
+Described<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+        std::error_code type_error;
+        const auto type = listing->symlink_status(type_error).type();
+        const auto kind = type == fs::file_type::directory ? FolderEntry::Kind::folder
+                          : type == fs::file_type::regular ? FolderEntry::Kind::file
+                                                           : FolderEntry::Kind::other;
+        entries.push_back({listing->path().filename(), kind});
+    }
+    if (error)
+        return fail(describe_os_error(error));
+    return entries;
 }
 
 Described<std::optional<std::string>> read_file_if_present(const fs::path& path) {

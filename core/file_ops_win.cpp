@@ -125,8 +125,8 @@ Described<std::string> read_to_end(HANDLE file) {
 
 } // namespace
 
-fs::path os_path(const fs::path& path) {
-    return fs::path(api(path));
+bool path_exists(const fs::path& path) {
+    return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 Described<void> create_folders(const fs::path& folder) {
@@ -163,6 +163,29 @@ Described<void> remove_tree(const fs::path& path) {
     Described<void> first;
     remove_entry(path, attributes, first);
     return first;
+}
+
+Described<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(api(folder / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return last_failure(); // even an empty folder lists "." and ".."
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        const auto kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FolderEntry::Kind::other
+                          : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? FolderEntry::Kind::folder
+                                                                      : FolderEntry::Kind::file;
+        entries.push_back({fs::path(std::wstring(name)), kind});
+    } while (FindNextFileW(search, &found));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES)
+        return fail(describe_os_error(static_cast<int>(ended)));
+    return entries;
 }
 
 Described<std::string> read_whole_file(const fs::path& path) {

@@ -2,7 +2,6 @@
 
 #include "core/aside_folder.h"
 #include "core/file_ops.h"
-#include "core/os_error.h"
 
 #include <optional>
 
@@ -17,29 +16,14 @@ std::string not_moved(std::string_view error) {
     return "The unpacked files could not be moved into place (" + std::string(error) + ").";
 }
 
-bool names_anything(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(os_path(path), error).type() != fs::file_type::not_found;
-}
-
 } // namespace
 
 Described<fs::path> find_unpacked_root(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator entries(os_path(folder), error);
-    if (error)
-        return fail(describe_os_error(error));
-    if (entries == fs::directory_iterator())
-        return folder;
-    const fs::directory_entry first = *entries;
-    const fs::file_status status = first.symlink_status(error);
-    if (error)
-        return fail(describe_os_error(error));
-    entries.increment(error);
-    if (error)
-        return fail(describe_os_error(error));
-    if (entries == fs::directory_iterator() && fs::is_directory(status))
-        return folder / first.path().filename();
+    auto entries = list_folder(folder);
+    if (!entries)
+        return fail(std::move(entries.error()));
+    if (entries->size() == 1 && entries->front().kind == FolderEntry::Kind::folder)
+        return folder / entries->front().name;
     return folder;
 }
 
@@ -49,7 +33,7 @@ Described<fs::path> place_version_folder(const fs::path& staging_folder,
     // old one can always be put back, and a program running from it keeps the rename from
     // happening at all.
     std::optional<fs::path> aside;
-    if (names_anything(version_folder)) {
+    if (path_exists(version_folder)) {
         auto moved = move_aside(version_folder);
         if (!moved)
             return fail(std::string(kInUse));

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace velmora {
@@ -25,21 +24,12 @@ struct Entry {
     bool is_folder = false;
 };
 
-std::vector<Entry> list_folder(const fs::path& folder) {
+std::vector<Entry> entries_of(const fs::path& folder) {
     std::vector<Entry> entries;
-    std::error_code error;
-    fs::directory_iterator listing(os_path(folder), error);
-    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
-        const auto name = listing->path().filename();
-        std::error_code ignored;
-        entries.push_back({path_to_utf8(name), folder / name, listing->is_directory(ignored)});
-    }
+    for (FolderEntry& entry : list_folder(folder).value_or(std::vector<FolderEntry>{}))
+        entries.push_back({path_to_utf8(entry.name), folder / entry.name,
+                           entry.kind == FolderEntry::Kind::folder});
     return entries;
-}
-
-bool names_anything(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(os_path(path), error).type() != fs::file_type::not_found;
 }
 
 bool named_by_a_record(const fs::path& folder, const std::vector<fs::path>& roots) {
@@ -51,7 +41,7 @@ bool named_by_a_record(const fs::path& folder, const std::vector<fs::path>& root
 std::vector<Entry> settle_asides(const fs::path& folder, const std::vector<fs::path>& roots) {
     std::map<std::string, std::vector<std::pair<std::uint64_t, fs::path>>> asides;
     std::vector<Entry> others;
-    for (Entry& entry : list_folder(folder)) {
+    for (Entry& entry : entries_of(folder)) {
         if (auto aside = parse_aside_name(entry.name))
             asides[aside->original].emplace_back(aside->number, std::move(entry.path));
         else
@@ -60,7 +50,7 @@ std::vector<Entry> settle_asides(const fs::path& folder, const std::vector<fs::p
     for (auto& [original, found] : asides) {
         std::sort(found.begin(), found.end());
         const fs::path original_path = folder / path_from_utf8(original);
-        if (!names_anything(original_path) && named_by_a_record(original_path, roots)) {
+        if (!path_exists(original_path) && named_by_a_record(original_path, roots)) {
             // The most recent aside is the copy the record describes; one that cannot be put
             // back now is kept for the next start.
             const fs::path newest = std::move(found.back().second);

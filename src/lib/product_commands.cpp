@@ -63,10 +63,8 @@ Described<void> remove_managed_copy(const AppState& state, const ProductEntry& p
     const auto product_folder = paths.product_folder(product.id);
     std::optional<std::filesystem::path> aside;
     try {
-        std::error_code error;
-        const auto present = std::filesystem::symlink_status(os_path(product_folder), error);
         // A missing folder counts as removed.
-        if (present.type() != std::filesystem::file_type::not_found) {
+        if (path_exists(product_folder)) {
             auto moved = move_aside(product_folder);
             if (!moved)
                 return fail(not_removed(product.display_name));

@@ -46,6 +46,12 @@ TEST(FileOpsPosix, RemovesALinkNotWhatItPointsTo) {
     ASSERT_TRUE(remove_tree(temp / "tree"));
     EXPECT_FALSE(fs::exists(temp / "tree"));
     EXPECT_EQ(read_whole_file(temp / "kept" / "file"), "kept");
+
+    // Nor does a listing take a link for the folder it points to.
+    fs::create_directory_symlink(temp / "kept", temp / "link");
+    for (const auto& entry : list_folder(temp.path()).value())
+        EXPECT_EQ(entry.kind, entry.name == "link" ? FolderEntry::Kind::other
+                                                   : FolderEntry::Kind::folder);
 }
 
 } // namespace
