@@ -49,7 +49,9 @@ TEST(FileOpsPosix, RemovesALinkNotWhatItPointsTo) {
 
     // Nor does a listing take a link for the folder it points to.
     fs::create_directory_symlink(temp / "kept", temp / "link");
-    for (const auto& entry : list_folder(temp.path()).value())
+    const auto entries = list_folder(temp.path());
+    ASSERT_TRUE(entries) << entries.error();
+    for (const auto& entry : *entries)
         EXPECT_EQ(entry.kind, entry.name == "link" ? FolderEntry::Kind::other
                                                    : FolderEntry::Kind::folder);
 }
