@@ -102,9 +102,10 @@ TEST_F(ProcessWin, StartsAProgramWhosePathIsBeyondMaxPath) {
     while (folder.native().size() <= 300)
         folder /= L"a-rather-long-folder-name-0123456789";
     const auto program = child_at(folder / L"app.exe");
-    ASSERT_EQ(start_program(program, {"deep"}, std::nullopt), Described<void>{});
+    const std::vector<std::string> arguments = {"deep"};
+    ASSERT_EQ(start_program(program, arguments, std::nullopt), Described<void>{});
     const Record record = read_record();
-    EXPECT_EQ(record.arguments, std::vector<std::string>{"deep"});
+    EXPECT_EQ(record.arguments, arguments);
     // The child may see its folder in the long form; the folder is the same either way.
     std::wstring seen = record.working_folder.native();
     while (!seen.empty() && seen.back() == L'\\')
