@@ -24,21 +24,33 @@ std::string ascii_upper(std::string_view text) {
 }
 
 // Windows opens the device instead of a file for these names, whatever follows the first dot
-// and whatever spaces precede it.
+// and whatever spaces precede it. COM and LPT also take the superscript digits 1, 2 and 3.
 bool is_device_name(std::string_view component) {
     std::string_view stem = component.substr(0, component.find('.'));
     while (!stem.empty() && stem.back() == ' ')
         stem.remove_suffix(1);
     const std::string upper = ascii_upper(stem);
-    static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
     if (std::find(kPlain.begin(), kPlain.end(), upper) != kPlain.end())
         return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-           upper[3] >= '0' && upper[3] <= '9';
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT"))
+        return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    static constexpr std::array<std::string_view, 3> kSuperscripts = {"\xC2\xB9", "\xC2\xB2",
+                                                                      "\xC2\xB3"};
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+           std::find(kSuperscripts.begin(), kSuperscripts.end(), number) != kSuperscripts.end();
+}
+
+// Characters no Windows file name may hold; ":" besides, which names alternate data streams.
+bool is_forbidden_character(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '<' || c == '>' || c == '|' ||
+           c == '?' || c == '*' || c == '"';
 }
 
 bool is_plain_windows_name(std::string_view component) {
-    if (component.find(':') != std::string_view::npos)
+    if (std::any_of(component.begin(), component.end(), is_forbidden_character))
         return false;
     if (component.back() == '.' || component.back() == ' ')
         return false;
@@ -83,6 +95,23 @@ std::optional<std::vector<std::string>> enclosed_name_components(std::string_vie
         kept.emplace_back(component);
     }
     return kept;
+}
+
+std::string printable_name(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace velmora

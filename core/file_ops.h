@@ -10,10 +10,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
+
+// On Windows, paths of any length are accepted (see core/long_path.h); renames and deletions
+// that meet a file held open by another program (a virus scanner, an indexer, a reader of the
+// same file) are retried for a few hundred milliseconds before the real error is reported.
+
+// Whether anything (a file, a folder, a link) has this name; false also when it cannot be told.
+bool path_exists(const std::filesystem::path& path);
 
 // Creates the folder and every missing folder above it; an existing folder is fine.
 Described<void> create_folders(const std::filesystem::path& folder);
@@ -22,11 +31,33 @@ Described<void> create_folders(const std::filesystem::path& folder);
 // must not exist.
 Described<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Removes a file, or a folder with everything in it. A path that does not exist is fine.
+// Removes a file, or a folder with everything in it. A path that does not exist is fine. Goes
+// on past entries it cannot remove (a locked file, a folder without permission), so everything
+// that can go is gone, and then fails with the first failure's description. A link to a folder
+// is removed itself, never followed.
 Described<void> remove_tree(const std::filesystem::path& path);
 
-// Reads a whole file.
+// One entry of a folder listing. A link (or junction) counts as neither file nor folder.
+struct FolderEntry {
+    enum class Kind { file, folder, other };
+    std::filesystem::path name; // the entry's name alone
+    Kind kind = Kind::other;
+};
+
+// The entries of a folder, "." and ".." left out, in the order the system gives them.
+Described<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+
+// Reads a whole file. Other programs may rename or delete the file while it is being read
+// (on Windows it is opened with delete sharing), so a reader never makes a rename fail.
 Described<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Like read_whole_file, but a file that does not exist (nor its folder) gives nothing instead
+// of a failure, so callers can tell "missing" from "could not be read".
+Described<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path);
+
+// Makes the entries of a folder (a rename into it) durable on the disk. On Windows the file
+// system journals its folders itself, so this does nothing there.
+Described<void> sync_folder(const std::filesystem::path& folder);
 
 // Creates (or empties) a file and writes `bytes` into it.
 Described<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes);

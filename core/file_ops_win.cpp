@@ -1,6 +1,10 @@
 #include "core/file_ops.h"
+#include "core/long_path.h"
 #include "core/os_error.h"
 
+#include <array>
+#include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace velmora {
@@ -12,87 +16,96 @@ std::unexpected<std::string> last_failure() {
     return fail(describe_last_os_error());
 }
 
+// Every path reaches Windows through here, so long paths work everywhere.
+std::wstring api(const fs::path& path) {
+    return windows_api_path(path.native());
+}
+
+// Another program holding a file open (a virus scanner, an indexer, a reader without delete
+// sharing) makes renames and deletions fail for a moment with these codes. Waiting a little in
+// growing steps, as robust Windows tools do, rides over that; ~310 ms in all before the real
+// error is reported.
+constexpr std::array<DWORD, 5> kRetryWaitsMs = {10, 20, 40, 80, 160};
+
+bool is_passing_lock(DWORD error, bool folder_removal) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION ||
+           // A file inside that was deleted while open stays until its last handle closes.
+           (folder_removal && error == ERROR_DIR_NOT_EMPTY);
+}
+
+// Runs `operation` (a Win32 call returning BOOL) until it succeeds, fails for another reason,
+// or the waits are used up. GetLastError() is that of the last attempt.
+template <typename Operation>
+bool with_retries(Operation operation, bool folder_removal = false) {
+    for (const DWORD wait : kRetryWaitsMs) {
+        if (operation())
+            return true;
+        if (!is_passing_lock(GetLastError(), folder_removal))
+            return false;
+        Sleep(wait);
+    }
+    return operation();
+}
+
+DWORD attributes_of(const fs::path& path) {
+    return GetFileAttributesW(api(path).c_str());
+}
+
 bool is_folder(const fs::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = attributes_of(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-Described<void> remove_folder_contents(const fs::path& folder);
+void remove_folder_contents(const fs::path& folder, Described<void>& first);
 
-Described<void> remove_entry(const fs::path& path, DWORD attributes) {
+// Removes what can be removed at and below `path`; the first failure is kept in `first`.
+void remove_entry(const fs::path& path, DWORD attributes, Described<void>& first) {
+    const std::wstring native = api(path);
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    bool removed = false;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         // A junction or symbolic link to a folder is removed itself, never followed.
         if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            if (auto emptied = remove_folder_contents(path); !emptied)
-                return emptied;
-        if (!RemoveDirectoryW(path.c_str()))
-            return last_failure();
-        return {};
+            remove_folder_contents(path, first);
+        removed = with_retries([&] { return RemoveDirectoryW(native.c_str()); }, true);
+    } else {
+        removed = with_retries([&] { return DeleteFileW(native.c_str()); });
     }
-    if (!DeleteFileW(path.c_str()))
-        return last_failure();
-    return {};
+    if (!removed && first)
+        first = last_failure();
 }
 
-Described<void> remove_folder_contents(const fs::path& folder) {
+void remove_folder_contents(const fs::path& folder, Described<void>& first) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder / L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW(api(folder / L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND)
-            return {};
-        return last_failure();
+        if (GetLastError() != ERROR_FILE_NOT_FOUND && first)
+            first = last_failure();
+        return;
     }
-    Described<void> result;
+    // The names are gathered first, so removing entries never disturbs the search.
+    std::vector<std::pair<std::wstring, DWORD>> children;
     do {
         const std::wstring_view name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        result = remove_entry(folder / found.cFileName, found.dwFileAttributes);
-    } while (result && FindNextFileW(search, &found));
+        if (name != L"." && name != L"..")
+            children.emplace_back(found.cFileName, found.dwFileAttributes);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
-    return result;
+    for (const auto& [name, attributes] : children)
+        remove_entry(folder / name, attributes, first);
 }
 
-} // namespace
-
-Described<void> create_folders(const fs::path& folder) {
-    if (folder.empty() || is_folder(folder))
-        return {};
-    if (folder.has_parent_path() && folder.parent_path() != folder)
-        if (auto parent = create_folders(folder.parent_path()); !parent)
-            return parent;
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-        if (GetLastError() == ERROR_ALREADY_EXISTS && is_folder(folder))
-            return {};
-        return last_failure();
-    }
-    return {};
+HANDLE open_for_reading(const fs::path& path) {
+    // Delete sharing lets the launcher replace the file by rename while anyone reads it.
+    return CreateFileW(api(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-Described<void> rename_path(const fs::path& from, const fs::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return last_failure();
-    return {};
-}
-
-Described<void> remove_tree(const fs::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return {};
-        return fail(describe_os_error(static_cast<int>(error)));
-    }
-    return remove_entry(path, attributes);
-}
-
-Described<std::string> read_whole_file(const fs::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return last_failure();
+// Reads an open file to its end and closes it.
+Described<std::string> read_to_end(HANDLE file) {
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -110,6 +123,97 @@ Described<std::string> read_whole_file(const fs::path& path) {
     return content;
 }
 
+} // namespace
+
+bool path_exists(const fs::path& path) {
+    return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+Described<void> create_folders(const fs::path& folder) {
+    if (folder.empty() || is_folder(folder))
+        return {};
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        if (auto parent = create_folders(folder.parent_path()); !parent)
+            return parent;
+    if (!CreateDirectoryW(api(folder).c_str(), nullptr)) {
+        if (GetLastError() == ERROR_ALREADY_EXISTS && is_folder(folder))
+            return {};
+        return last_failure();
+    }
+    return {};
+}
+
+Described<void> rename_path(const fs::path& from, const fs::path& to) {
+    const std::wstring source = api(from);
+    const std::wstring target = api(to);
+    if (!with_retries(
+            [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); }))
+        return last_failure();
+    return {};
+}
+
+Described<void> remove_tree(const fs::path& path) {
+    const DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        return fail(describe_os_error(static_cast<int>(error)));
+    }
+    Described<void> first;
+    remove_entry(path, attributes, first);
+    return first;
+}
+
+Described<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(api(folder / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return last_failure(); // even an empty folder lists "." and ".."
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        const auto kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FolderEntry::Kind::other
+                          : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? FolderEntry::Kind::folder
+                                                                      : FolderEntry::Kind::file;
+        entries.push_back({fs::path(std::wstring(name)), kind});
+    } while (FindNextFileW(search, &found));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES)
+        return fail(describe_os_error(static_cast<int>(ended)));
+    return entries;
+}
+
+Described<std::string> read_whole_file(const fs::path& path) {
+    HANDLE file = open_for_reading(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return last_failure();
+    return read_to_end(file);
+}
+
+Described<std::optional<std::string>> read_file_if_present(const fs::path& path) {
+    HANDLE file = open_for_reading(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        return fail(describe_os_error(static_cast<int>(error)));
+    }
+    auto content = read_to_end(file);
+    if (!content)
+        return fail(std::move(content.error()));
+    return std::optional<std::string>(std::move(*content));
+}
+
+Described<void> sync_folder(const fs::path&) {
+    // NTFS journals folder changes itself; a rename is durable once the journal is written.
+    return {};
+}
+
 struct FileWriter::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
 };
@@ -124,8 +228,8 @@ FileWriter::~FileWriter() {
 }
 
 Described<FileWriter> FileWriter::create(const fs::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(api(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return last_failure();
     return FileWriter(std::make_unique<Handle>(Handle{file}));

@@ -1,4 +1,5 @@
 #include "core/file_reader.h"
+#include "core/long_path.h"
 #include "core/os_error.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ FileReader::~FileReader() = default;
 
 Described<FileReader> FileReader::open(const std::filesystem::path& path) {
     // Others may keep reading or writing the file; reading it never blocks them.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(windows_api_path(path.native()).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -8,10 +8,13 @@
 
 namespace velmora {
 
-// Removes an existing version folder, renames the staging folder to it and returns the root
-// (see find_unpacked_root). Sentences: "The installed copy is in use. Close it and try again.",
-// "The unpacked files could not be moved into place ({error}).", or the operating system's
-// description when the placed folder cannot be listed.
+// Moves an existing version folder aside (core/aside_folder.h) in one rename, renames the staging
+// folder to the version folder, deletes the aside folder (ignoring failures) and returns the root
+// (see find_unpacked_root). Sentences:
+//   "The installed copy is in use. Close it and try again."  (the old folder could not be moved:
+//        something in it is open; nothing of it was touched, the staging folder stays)
+//   "The unpacked files could not be moved into place ({error})."  (the old folder is put back)
+//   the operating system's description when the placed folder cannot be listed.
 Described<std::filesystem::path> place_version_folder(const std::filesystem::path& staging_folder,
                                                       const std::filesystem::path& version_folder);
 

@@ -1,4 +1,5 @@
 #include "core/command_line.h"
+#include "core/long_path.h"
 #include "core/os_error.h"
 #include "core/process.h"
 #include "core/utf.h"
@@ -209,12 +210,16 @@ std::expected<StartedProcess, StartError> start(const StartRequest& request) {
         startup.hStdOutput = inherited[1].get();
         startup.hStdError = inherited[2].get();
     }
-    const std::wstring folder =
-        request.working_folder ? request.working_folder->wstring() : std::wstring();
+    // Programs deep in a product tree may lie beyond MAX_PATH; the command line keeps the plain
+    // path, which is what the program sees as its own name.
+    const std::wstring application_path = windows_api_path(application.native());
+    const std::wstring folder = request.working_folder
+                                    ? windows_api_path(request.working_folder->native())
+                                    : std::wstring();
 
     PROCESS_INFORMATION started{};
     if (!create_process_with_own_handles(
-            application.c_str(), command_line.data(), request.creation_flags,
+            application_path.c_str(), command_line.data(), request.creation_flags,
             request.working_folder ? folder.c_str() : nullptr, startup, started))
         return std::unexpected(StartError{GetLastError()});
     return StartedProcess{Handle(started.hProcess), Handle(started.hThread)};

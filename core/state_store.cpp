@@ -82,30 +82,22 @@ std::expected<State, json::ReadError> parse_state(std::string_view text) {
     return state;
 }
 
-namespace {
-
-// Why the state file cannot serve as a State; nothing when it can or when there is none.
-enum class FileCondition { missing, sound, damaged };
-
-FileCondition examine_state_file(const fs::path& state_file) {
-    std::error_code error;
-    const auto status = fs::symlink_status(state_file, error);
-    if (status.type() == fs::file_type::not_found)
-        return FileCondition::missing;
-    auto bytes = read_whole_file(state_file);
-    if (!bytes || !is_valid_utf8(*bytes) || !parse_state(*bytes))
-        return FileCondition::damaged;
-    return FileCondition::sound;
+LoadedState read_state_file(const fs::path& state_file) {
+    auto bytes = read_file_if_present(state_file);
+    if (!bytes)
+        return {State{}, StateFileCondition::unreadable, std::move(bytes.error())};
+    if (!*bytes)
+        return {State{}, StateFileCondition::missing, {}};
+    if (!is_valid_utf8(**bytes))
+        return {State{}, StateFileCondition::damaged, {}};
+    auto state = parse_state(**bytes);
+    if (!state)
+        return {State{}, StateFileCondition::damaged, {}};
+    return {std::move(*state), StateFileCondition::sound, {}};
 }
 
-} // namespace
-
 State load_state(const fs::path& state_file) {
-    auto bytes = read_whole_file(state_file);
-    if (!bytes || !is_valid_utf8(*bytes))
-        return {};
-    auto state = parse_state(*bytes);
-    return state ? std::move(*state) : State{};
+    return read_state_file(state_file).state;
 }
 
 // --- writing
@@ -176,13 +168,45 @@ Described<fs::path> free_damaged_name(const fs::path& state_file) {
 
 // A damaged state file is renamed out of the way rather than replaced, so that a person (or a
 // later version of the launcher) can still recover the records in it.
-Described<void> set_aside_if_damaged(const fs::path& state_file) {
-    if (examine_state_file(state_file) != FileCondition::damaged)
-        return {};
+Described<void> set_aside(const fs::path& state_file) {
     auto aside = free_damaged_name(state_file);
     if (!aside)
         return fail(aside.error());
     return rename_path(state_file, *aside);
+}
+
+// The new content goes to the disk before it takes the state file's name: a rename that reaches
+// the disk before the data would leave an empty state.json after a power cut.
+Described<void> write_durably(const fs::path& file, std::string_view text) {
+    auto writer = FileWriter::create(file);
+    if (!writer)
+        return fail(std::move(writer.error()));
+    if (auto written = writer->write(text); !written)
+        return written;
+    if (auto synced = writer->sync(); !synced)
+        return synced;
+    return writer->close();
+}
+
+// Saving over a file whose condition is known from the load before it.
+Described<void> save_over(const fs::path& state_file, const State& state,
+                          const LoadedState& before) {
+    if (before.condition == StateFileCondition::unreadable)
+        return fail(before.error);
+    if (state_file.has_parent_path())
+        if (auto created = create_folders(state_file.parent_path()); !created)
+            return created;
+    const fs::path temporary = fs::path(state_file).replace_extension("json.tmp");
+    if (auto written = write_durably(temporary, format_state(state)); !written)
+        return written;
+    if (before.condition == StateFileCondition::damaged)
+        if (auto aside = set_aside(state_file); !aside)
+            return aside;
+    if (auto renamed = rename_path(temporary, state_file); !renamed)
+        return renamed;
+    // The new state is in place; a folder that cannot be flushed does not make it less so.
+    (void)sync_folder(state_file.has_parent_path() ? state_file.parent_path() : fs::path("."));
+    return {};
 }
 
 } // namespace
@@ -208,24 +232,28 @@ std::string format_state(const State& state) {
 }
 
 Described<void> save_state(const fs::path& state_file, const State& state) {
-    if (state_file.has_parent_path())
-        if (auto created = create_folders(state_file.parent_path()); !created)
-            return created;
-    const fs::path temporary = fs::path(state_file).replace_extension("json.tmp");
-    if (auto written = write_whole_file(temporary, format_state(state)); !written)
-        return written;
-    if (auto aside = set_aside_if_damaged(state_file); !aside)
-        return aside;
-    return rename_path(temporary, state_file);
+    return save_over(state_file, state, read_state_file(state_file));
+}
+
+State StateLock::load(const fs::path& state_file) {
+    const auto held = hold();
+    return load_state(state_file);
+}
+
+LoadedState StateLock::read(const fs::path& state_file) {
+    const auto held = hold();
+    return read_state_file(state_file);
 }
 
 Described<void> StateLock::change(const fs::path& state_file,
                                   const std::function<bool(State&)>& change) {
     const auto held = hold();
-    State state = load_state(state_file);
-    if (!change(state))
+    LoadedState loaded = read_state_file(state_file);
+    if (loaded.condition == StateFileCondition::unreadable)
+        return fail(std::move(loaded.error));
+    if (!change(loaded.state))
         return {};
-    return save_state(state_file, state);
+    return save_over(state_file, loaded.state, loaded);
 }
 
 } // namespace velmora

@@ -42,14 +42,34 @@ struct State {
 // Arrays and objects in a state file may nest this deep; one level more makes it unreadable.
 inline constexpr std::size_t kStateMaxDepth = 128;
 
+// How reading the state file went.
+enum class StateFileCondition {
+    missing,    // no file: an empty State
+    sound,      // read and parsed
+    damaged,    // read, but not UTF-8 or not a State: an empty State; saving sets the file aside
+    unreadable, // the system could not read it (locked, no permission): an empty State, and no
+                // change may be saved over it, since its records are only out of reach
+};
+
+struct LoadedState {
+    State state;
+    StateFileCondition condition = StateFileCondition::missing;
+    std::string error; // the OS description when unreadable
+};
+
+// Reads the state file and says how that went. Never fails.
+LoadedState read_state_file(const std::filesystem::path& state_file);
+
 // Reads the state file. Never fails: a missing, unreadable or malformed file gives an empty State,
-// silently.
+// silently. Callers in the service load through their StateLock.
 State load_state(const std::filesystem::path& state_file);
 
-// Writes the whole State to state.json.tmp beside the state file, then renames it over the state
-// file. Creates missing parent folders. A state file that is there but cannot be read as a State
-// (so load_state gave an empty one) is first renamed to state.json.damaged, or
-// state.json.damaged.N when that name is taken, so the records in it are never lost silently.
+// Writes the whole State to state.json.tmp beside the state file, flushes it to the disk, then
+// renames it over the state file (and, on Linux, flushes the folder), so a power cut leaves the
+// old file or the new one, never an empty one. Creates missing parent folders. A state file that
+// is there but cannot be read as a State is first renamed to state.json.damaged, or
+// state.json.damaged.N when that name is taken, so the records in it are never lost silently; one
+// that the system cannot read at all is never replaced: saving fails with the OS description.
 // Fails with the OS description of the failed operation; the old state file is then unchanged
 // (or, after a failed rename of the new content, already set aside under its damaged name).
 Described<void> save_state(const std::filesystem::path& state_file, const State& state);
@@ -62,12 +82,21 @@ std::expected<State, json::ReadError> parse_state(std::string_view text);
 std::string format_state(const State& state);
 
 // Load-change-save sequences on the state file must not interleave, or the later save drops the
-// other's change. The service owns one StateLock per state file and every such sequence runs
-// under it; single loads need no lock, because the file only ever changes by rename.
+// other's change; and on Windows a load that runs while a save renames the file can make that
+// rename fail. The service owns one StateLock per state file, and every load and every change
+// runs under it.
 class StateLock {
 public:
+    // load_state under the lock.
+    State load(const std::filesystem::path& state_file);
+
+    // read_state_file under the lock.
+    LoadedState read(const std::filesystem::path& state_file);
+
     // Holds the lock while the file is loaded, `change` edits the State, and the State is saved.
-    // `change` returns false to leave the file as it is. Fails with the save's description.
+    // `change` returns false to leave the file as it is. Fails with the OS description when the
+    // file could not be read (then `change` is not called and the file stays as it was), or with
+    // the save's description.
     Described<void> change(const std::filesystem::path& state_file,
                            const std::function<bool(State&)>& change);
 

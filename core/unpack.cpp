@@ -27,7 +27,8 @@ std::unexpected<UnpackError> damaged(const ZipFailure& failure) {
 }
 
 std::unexpected<UnpackError> unsafe_path(const std::string& name) {
-    return fail(UnpackErrorKind::UnsafePath, "the archive holds an unsafe path: " + name);
+    return fail(UnpackErrorKind::UnsafePath,
+                "the archive holds an unsafe path: " + printable_name(name));
 }
 
 std::unexpected<UnpackError> too_large() {

@@ -33,12 +33,13 @@ struct UnpackSettings {
     ProgressThrottle::Clock clock = std::chrono::steady_clock::now;
 };
 
-// Unpacks the archive into the staging folder, then replaces the version folder with it.
+// Unpacks the archive into the staging folder, then replaces the version folder with it
+// (place_version_folder: the old copy is moved aside, never deleted in place).
 // Returns the root folder of the product's files: the version folder's only entry when that is
 // a folder, otherwise the version folder itself. Fails with one sentence:
 //   "The build could not be unpacked: {detail}."  (the staging folder keeps what was written)
-//   "The installed copy is in use. Close it and try again."  (the old version folder resisted
-//        removal; the staging folder stays)
+//   "The installed copy is in use. Close it and try again."  (the old version folder could not be
+//        moved aside; it is untouched and the staging folder stays)
 //   "The unpacked files could not be moved into place ({error})."
 //   the operating system's description, when the placed folder cannot be listed.
 // Blocking: run it on a worker thread. Reports phase "unpacking" with entries finished and the

@@ -1,3 +1,4 @@
+#include "core/long_path.h"
 #include "core/os_error.h"
 #include "core/zip/zip_source.h"
 
@@ -22,8 +23,9 @@ ArchiveFile::~ArchiveFile() {
 
 Described<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
     // Other readers may share the verified package; nobody may change it while it is unpacked.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file =
+        CreateFileW(windows_api_path(path.native()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(describe_last_os_error());
     LARGE_INTEGER size{};

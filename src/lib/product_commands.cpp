@@ -1,5 +1,6 @@
 #include "src/lib/product_commands.h"
 
+#include "core/aside_folder.h"
 #include "core/catalog.h"
 #include "core/detect.h"
 #include "core/file_ops.h"
@@ -52,24 +53,39 @@ std::optional<std::filesystem::path> managed_program(const LauncherPaths& paths,
     return program;
 }
 
-// Removes a managed copy: the product folder first, then the record. Installs of the product are
-// held back by the caller, so the record cannot change in between.
+// Removes a managed copy. The product folder is first moved aside whole, then the record is
+// removed, then the aside folder is deleted: at no moment does a record name a half-deleted copy,
+// and a crash in between leaves either the whole copy with its record (put back at the next
+// start) or no record (the aside folder is cleared at the next start). Installs of the product
+// are held back by the caller, so the record cannot change in between.
 Described<void> remove_managed_copy(const AppState& state, const ProductEntry& product) {
     LauncherPaths paths{state.data_folder};
-    bool removed = false;
+    const auto product_folder = paths.product_folder(product.id);
+    std::optional<std::filesystem::path> aside;
     try {
-        removed = remove_tree(paths.product_folder(product.id)).has_value();
+        // A missing folder counts as removed.
+        if (path_exists(product_folder)) {
+            auto moved = move_aside(product_folder);
+            if (!moved)
+                return fail(not_removed(product.display_name));
+            aside = std::move(*moved);
+        }
     } catch (const std::exception&) {
-    }
-    // The record stays when the folder could not be removed completely, so the user can try again.
-    if (!removed)
         return fail(not_removed(product.display_name));
+    }
 
     auto saved = state.state_file_lock->change(paths.state_file(), [&](State& file) {
         return file.take(std::string(product.id)).has_value();
     });
-    if (!saved)
+    if (!saved) {
+        // The record stays, so the copy goes back where it names it (or the next start puts it
+        // back).
+        if (aside)
+            (void)rename_path(*aside, product_folder);
         return fail(removal_not_recorded(saved.error()));
+    }
+    if (aside)
+        (void)remove_tree(*aside); // what resists is cleared at the next start
     return {};
 }
 
@@ -81,7 +97,7 @@ Described<void> launch_product(const AppState& state, std::string_view id) {
         return fail(std::move(product.error()));
 
     LauncherPaths paths{state.data_folder};
-    State file = load_state(paths.state_file());
+    State file = state.state_file_lock->load(paths.state_file());
     if (const auto* record = file.find(std::string(product->id))) {
         if (auto program = managed_program(paths, *record)) {
             allow_execution(*program);
@@ -115,7 +131,7 @@ Described<ProductStatus> uninstall_product(const AppState& state, std::string_vi
         return fail(std::string(kWaitForInstall));
 
     LauncherPaths paths{state.data_folder};
-    if (load_state(paths.state_file()).find(std::string(product->id))) {
+    if (state.state_file_lock->load(paths.state_file()).find(std::string(product->id))) {
         auto removed = remove_managed_copy(state, *product);
         if (!removed)
             return fail(std::move(removed.error()));
@@ -133,7 +149,7 @@ Described<void> open_product_folder(const AppState& state, std::string_view id) 
     auto product = find_product(id);
     if (!product)
         return fail(std::move(product.error()));
-    auto copy = installed_copy(state.data_folder, *product);
+    auto copy = installed_copy(state, *product);
     if (!copy || !copy->location)
         return fail(std::string(kFolderNotKnown));
     return open_folder(path_from_utf8(*copy->location));

@@ -20,15 +20,13 @@ bool is_kept(const std::filesystem::path& entry, const std::filesystem::path& ke
 
 void prune_other_versions(const std::filesystem::path& product_folder,
                           const std::filesystem::path& keep) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(product_folder, error);
-    if (error)
+    auto entries = list_folder(product_folder);
+    if (!entries)
         return;
-    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error)
-            return;
-        if (!is_kept(it->path(), keep))
-            (void)remove_tree(it->path());
+    for (const FolderEntry& entry : *entries) {
+        const auto path = product_folder / entry.name;
+        if (!is_kept(path, keep))
+            (void)remove_tree(path);
     }
 }
 

@@ -2,8 +2,7 @@
 
 #include "core/catalog.h"
 #include "core/version.h"
-
-#include <system_error>
+#include "src/lib/leftovers.h"
 
 namespace velmora {
 
@@ -12,11 +11,9 @@ Described<AppState> setup_app_state(const EnvironmentLookup& env) {
     if (!data_folder) {
         return fail(data_folder.error());
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(LauncherPaths{*data_folder}.downloads_folder(), ignored);
-
     AppState app;
     app.data_folder = std::move(*data_folder);
+    clear_leftovers(app.data_folder, *app.state_file_lock);
     app.launcher_version = std::string(kLauncherVersion);
     app.http_client = make_http_client(HttpClientSettings{launcher_user_agent(), env});
     return app;

@@ -8,8 +8,9 @@
 
 namespace velmora {
 
-// Resolves the data folder, deletes what earlier runs left in its downloads folder (ignoring
-// every failure: a locked leftover must not stop the launcher), and builds the shared state. The
+// Resolves the data folder, clears what earlier runs left behind (clear_leftovers: the downloads
+// folder, staging and aside folders; every failure ignored, so a locked leftover never stops the
+// launcher), and builds the shared state. The
 // data folder itself is not created; it appears with the first file written into it. Fails with
 // "the local application data folder could not be found" when no base folder is set.
 Described<AppState> setup_app_state(const EnvironmentLookup& env);

@@ -63,10 +63,9 @@ bool starts_with_components(const std::filesystem::path& path,
     return true;
 }
 
-std::optional<InstalledCopy> installed_copy(const std::filesystem::path& data_folder,
-                                            const ProductEntry& product) {
-    LauncherPaths paths{data_folder};
-    auto state = load_state(paths.state_file());
+std::optional<InstalledCopy> installed_copy(const AppState& app, const ProductEntry& product) {
+    LauncherPaths paths{app.data_folder};
+    auto state = app.state_file_lock->load(paths.state_file());
     if (const auto* record = state.find(std::string(product.id))) {
         if (auto copy = managed_copy(paths, *record)) {
             return copy;
@@ -101,7 +100,7 @@ ProductStatus build_status(const ProductEntry& product, std::optional<InstalledC
 
 ProductStatus product_status(const AppState& app, const ProductEntry& product) {
     auto outcome = fetch_outcome(*app.http_client, product);
-    return build_status(product, installed_copy(app.data_folder, product), &outcome);
+    return build_status(product, installed_copy(app, product), &outcome);
 }
 
 Overview overview(const AppState& app) {
@@ -109,8 +108,7 @@ Overview overview(const AppState& app) {
     result.launcher_version = app.launcher_version;
     result.data_folder = path_to_utf8(app.data_folder);
     for (const auto& product : catalog()) {
-        result.products.push_back(
-            build_status(product, installed_copy(app.data_folder, product), nullptr));
+        result.products.push_back(build_status(product, installed_copy(app, product), nullptr));
     }
     return result;
 }

@@ -40,8 +40,7 @@ ProductStatus product_status(const AppState& app, const ProductEntry& product);
 
 // The copy of the product on this machine: the managed record when its folder lies inside the
 // apps folder and exists, else what the uninstall registry says; nothing when neither has one.
-std::optional<InstalledCopy> installed_copy(const std::filesystem::path& data_folder,
-                                            const ProductEntry& product);
+std::optional<InstalledCopy> installed_copy(const AppState& app, const ProductEntry& product);
 
 // Assembles a status from its parts; `outcome` is null when the bucket was not asked.
 ProductStatus build_status(const ProductEntry& product, std::optional<InstalledCopy> installed,

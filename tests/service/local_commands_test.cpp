@@ -73,6 +73,29 @@ TEST_F(LocalCommands, UninstallRemovesTheWholeProductFolderAndOnlyItsRecord) {
     EXPECT_EQ(file.find("tavelle-engine"), nullptr);
     ASSERT_NE(file.find("gaming-hub"), nullptr);
     EXPECT_TRUE(fs::exists(paths.version_folder("gaming-hub", "2.0.0") / "bin" / "program.exe"));
+    // The folder went aside and was deleted: nothing of it is left in the apps folder.
+    std::vector<std::string> apps;
+    for (const auto& entry : fs::directory_iterator(paths.apps_folder()))
+        apps.push_back(path_to_utf8(entry.path().filename()));
+    EXPECT_EQ(apps, std::vector<std::string>{"gaming-hub"});
+}
+
+TEST_F(LocalCommands, AnUninstallThatCannotBeRecordedPutsTheCopyBack) {
+    auto root = managed_copy("tavelle-engine", "1.0.0");
+    const State before = load_state(paths.state_file());
+    // The new state file cannot be written: a folder holds its temporary name.
+    fs::create_directories(state.data_folder / "state.json.tmp");
+
+    auto status = uninstall_product(state, "tavelle-engine");
+
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.error().starts_with("The removal could not be recorded ("))
+        << status.error();
+    EXPECT_EQ(load_state(paths.state_file()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(paths.apps_folder()), fs::directory_iterator()),
+              1);
+    std::ifstream program(root / "bin" / "program.exe");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(program), {}), "program");
 }
 
 TEST_F(LocalCommands, UninstallWaitsForARunningInstallAndTouchesNothing) {

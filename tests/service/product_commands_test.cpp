@@ -91,7 +91,7 @@ TEST_F(ProductCommands, UninstallOfAProductThatIsNotThereChangesNothing) {
     EXPECT_EQ(read_text(paths.state_file()), before);
 }
 
-TEST_F(ProductCommands, AFailedRecordRemovalIsReportedAfterTheFolderIsGone) {
+TEST_F(ProductCommands, AFailedRecordRemovalIsReportedAndTheCopyStaysWhole) {
     publish({"tavelle-engine", "1.0.0", "archive", "--entry", "engine.exe=x"});
     ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
     // The state file can still be read, but its replacement cannot be written.
@@ -103,8 +103,9 @@ TEST_F(ProductCommands, AFailedRecordRemovalIsReportedAfterTheFolderIsGone) {
     EXPECT_THAT(
         status.error(),
         testing::FullyMatches(R"(The removal could not be recorded \(.+ \(os error \d+\)\)\.)"));
-    EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
     EXPECT_TRUE(state_file().find("tavelle-engine")) << "the record stays, so it can be retried";
+    // The copy the record names was put back, so it is still launchable.
+    EXPECT_TRUE(fs::exists(paths.version_folder("tavelle-engine", "1.0.0") / "engine.exe"));
 }
 
 TEST_F(ProductCommands, OpenCommandsRefuseWhatTheyCannotShow) {

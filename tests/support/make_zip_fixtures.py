@@ -106,9 +106,14 @@ def hostile(folder):
         "device": "bin/CON.txt",
         "stream": "bin/app.exe:hidden",
         "trailing_dot": "bin/app.",
+        "superscript_device": "bin/COM\u00b9.txt",
+        "console_device": "CONOUT$",
+        "wildcard": "bin/*.exe",
+        "control_character": "bin/a\x01b.txt",
     }
     for slug, name in unsafe.items():
-        write(folder, "unsafe_%s.zip" % slug, build([ok, Entry(name, b"evil\n")]))
+        # Marked UTF-8, so the superscript reaches the launcher as written.
+        write(folder, "unsafe_%s.zip" % slug, build([ok, Entry(name, b"evil\n", flags=0x800)]))
 
     # 200000 entries may be unpacked, 200001 may not. One folder named over and over keeps
     # the unpacking quick.

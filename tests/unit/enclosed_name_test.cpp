@@ -29,6 +29,10 @@ TEST(EnclosedName, KeepsNamesInsideTheFolder) {
         {"LPT/x", {"LPT", "x"}},
         {"nul-file", {"nul-file"}},
         {"z\xC3\xB6.txt", {"z\xC3\xB6.txt"}},
+        {"COM\xC2\xB9x", {"COM\xC2\xB9x"}},
+        {"COM\xC2\xB4", {"COM\xC2\xB4"}}, // an acute accent is no digit
+        {"CONIN", {"CONIN"}},
+        {"del\x7f", {"del\x7f"}},
     };
     for (const auto& c : cases) {
         const auto components = enclosed_name_components(c.name);
@@ -69,6 +73,22 @@ TEST(EnclosedName, RefusesNamesThatEscapeOrThatWindowsWouldNotTakeAsPlainFiles) 
         "LPT1",
         "lpt9.x",
         "dir/CON/file",
+        "COM\xC2\xB9",      // superscript one
+        "lpt\xC2\xB2.txt",  // superscript two
+        "bin/COM\xC2\xB3 ", // superscript three
+        "CONIN$",
+        "conout$.log",
+        // characters no Windows file name holds, in any component
+        "a<b",
+        "dir/b>c",
+        "p|q",
+        "what?",
+        "bin/*.exe",
+        "say\"hi\"",
+        "tab\there/x",
+        "x/line\nbreak",
+        "bell\x07",
+        "esc\x1f",
         // alternate data streams and names Windows would change
         "file:stream",
         "bin/app.exe:$DATA",
@@ -80,6 +100,12 @@ TEST(EnclosedName, RefusesNamesThatEscapeOrThatWindowsWouldNotTakeAsPlainFiles) 
     };
     for (const std::string_view name : names)
         EXPECT_FALSE(enclosed_name_components(name)) << name;
+}
+
+TEST(EnclosedName, PrintsControlCharactersEscaped) {
+    using namespace std::string_view_literals;
+    EXPECT_EQ(printable_name("a\0b/\x01\x1f\x7f"sv), "a\\u0000b/\\u0001\\u001f\\u007f");
+    EXPECT_EQ(printable_name("plain z\xC3\xB6 \\ \"q\""), "plain z\xC3\xB6 \\ \"q\"");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace velmora {
 namespace {
@@ -49,6 +50,25 @@ TEST(FileOps, DescribesFailuresWithTheSystemCode) {
     ASSERT_TRUE(write_whole_file(temp / "plain", "x"));
     EXPECT_THAT(create_folders(temp / "plain" / "below").error(),
                 FullyMatches(".+ \\(os error [0-9]+\\)"));
+}
+
+TEST(FileOps, ListsAFoldersEntriesWithTheirKinds) {
+    TempFolder temp;
+    ASSERT_TRUE(create_folders(temp / "sub"));
+    ASSERT_TRUE(write_whole_file(temp / path_from_utf8("z\xC3\xB6.txt"), "x"));
+    auto entries = list_folder(temp.path());
+    ASSERT_TRUE(entries) << entries.error();
+    std::map<std::string, FolderEntry::Kind> kinds;
+    for (const auto& entry : *entries)
+        kinds[path_to_utf8(entry.name)] = entry.kind;
+    EXPECT_EQ(kinds, (std::map<std::string, FolderEntry::Kind>{
+                         {"sub", FolderEntry::Kind::folder},
+                         {"z\xC3\xB6.txt", FolderEntry::Kind::file}}));
+    EXPECT_TRUE(list_folder(temp / "sub").value().empty());
+    EXPECT_THAT(list_folder(temp / "missing").error(), FullyMatches(".+ \\(os error (2|3)\\)"));
+
+    EXPECT_TRUE(path_exists(temp / "sub"));
+    EXPECT_FALSE(path_exists(temp / "missing"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/state_store.h"
 #include "tests/support/temp_folder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -210,6 +211,57 @@ TEST(StateStore, TheLockKeepsConcurrentChangesFromDroppingEachOther) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(load_state(file).installs.size(), 40u);
+}
+
+// A reader that opens the state file while it is being replaced must never make the save fail:
+// on Windows it shares delete, and renames ride over a passing lock. Loads in the service also
+// take the lock; this reader does not, as a virus scanner or an indexer would not.
+TEST(StateStore, SavesNeverFailWhileAnotherThreadReadsTheFile) {
+    TempFolder temp;
+    const fs::path file = temp / "state.json";
+    StateLock lock;
+    ASSERT_TRUE(lock.change(file, [](State& state) {
+        state.put("first", record("0"));
+        return true;
+    }));
+    std::atomic<bool> saving = true;
+    std::atomic<int> empty_loads = 0;
+    std::thread reader([&] {
+        while (saving) {
+            if (load_state(file).installs.empty())
+                ++empty_loads;
+            if (lock.load(file).installs.empty())
+                ++empty_loads;
+        }
+    });
+    std::vector<std::string> failures;
+    for (int i = 1; i <= 1000; ++i) {
+        auto saved = lock.change(file, [&](State& state) {
+            state.put("first", record(std::to_string(i)));
+            return true;
+        });
+        if (!saved)
+            failures.push_back(saved.error());
+    }
+    saving = false;
+    reader.join();
+    EXPECT_EQ(failures.size(), 0u) << (failures.empty() ? "" : failures.front());
+    EXPECT_EQ(empty_loads, 0); // a reader sees the old content or the new, never nothing
+    EXPECT_EQ(load_state(file).find("first")->version, "1000");
+}
+
+TEST(StateStore, TellsMissingSoundAndDamagedFilesApart) {
+    TempFolder temp;
+    const fs::path file = temp / "state.json";
+    EXPECT_EQ(read_state_file(file).condition, StateFileCondition::missing);
+    EXPECT_EQ(read_state_file(temp / "no-folder" / "state.json").condition,
+              StateFileCondition::missing);
+    write_file(file, "{\"installs\": {}}");
+    EXPECT_EQ(read_state_file(file).condition, StateFileCondition::sound);
+    write_file(file, "{\"installs\": ");
+    EXPECT_EQ(read_state_file(file).condition, StateFileCondition::damaged);
+    write_file(file, "{\"installs\": {\"\xff\": []}}");
+    EXPECT_EQ(read_state_file(file).condition, StateFileCondition::damaged);
 }
 
 } // namespace

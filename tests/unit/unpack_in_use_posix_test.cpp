@@ -1,68 +1,64 @@
-// Placing over a version folder that cannot be removed. On Linux a read-only folder stands in
-// for a running program; as root, which ignores permissions, the folder is made immutable.
+// Placing over a version folder that something keeps in place. On Linux an unremovable folder
+// stands in for a running program (tests/unit/unremovable_posix.h).
 
 #include "tests/unit/unpack_test_support.h"
+#include "tests/unit/unremovable_posix.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora::testing::read_tree;
+using velmora::testing::Unremovable;
 
-bool set_immutable(const fs::path& folder, bool on) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
+// An installed copy of several files, the way a product leaves it.
+void install_old_copy(const fs::path& version) {
+    ASSERT_TRUE(create_folders(version / "bin"));
+    ASSERT_TRUE(write_whole_file(version / "bin" / "app.exe", "running"));
+    ASSERT_TRUE(write_whole_file(version / "a.txt", "first"));
+    ASSERT_TRUE(write_whole_file(version / "notes.txt", "second"));
 }
 
-// Makes a folder's entries impossible to remove for as long as it lives.
-class Unremovable {
-public:
-    explicit Unremovable(fs::path folder) : m_folder(std::move(folder)) {
-        fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-        if (::geteuid() == 0)
-            m_immutable = set_immutable(m_folder, true);
-    }
-    ~Unremovable() {
-        if (m_immutable)
-            set_immutable(m_folder, false);
-        fs::permissions(m_folder, fs::perms::owner_all);
-    }
-    bool works() const { return ::geteuid() != 0 || m_immutable; }
+const std::map<std::string, std::string> kOldCopy = {
+    {"a.txt", "first"}, {"bin/", ""}, {"bin/app.exe", "running"}, {"notes.txt", "second"}};
 
-private:
-    fs::path m_folder;
-    bool m_immutable = false;
-};
-
-TEST(UnpackInUse, KeepsTheStagingFolderWhenTheOldVersionCannotBeRemoved) {
+TEST(UnpackInUse, AnOldCopyThatCannotBeMovedIsLeftWhole) {
     velmora::testing::UnpackPlace place;
-    ASSERT_TRUE(create_folders(place.version / "bin"));
-    ASSERT_TRUE(write_whole_file(place.version / "bin" / "app.exe", "running"));
-    ASSERT_TRUE(write_whole_file(place.version / "notes.txt", "removable"));
+    install_old_copy(place.version);
     {
-        Unremovable guard(place.version / "bin");
+        // The version folder itself cannot be renamed.
+        Unremovable guard(place.version);
         if (!guard.works())
             GTEST_SKIP() << "cannot make a folder unremovable here";
         auto root = place.unpack("single_folder.zip");
         ASSERT_FALSE(root);
         EXPECT_EQ(root.error(), "The installed copy is in use. Close it and try again.");
     }
-    EXPECT_EQ(velmora::testing::read_tree(place.staging).size(), 4u); // the full staging folder
-    EXPECT_TRUE(fs::exists(place.version / "bin" / "app.exe"));       // what resisted removal
+    EXPECT_EQ(read_tree(place.version), kOldCopy);            // every old file
+    EXPECT_EQ(read_tree(place.staging).size(), 4u);           // the full staging folder
+    EXPECT_EQ(read_tree(place.product).size(), 4u + 4u + 2u); // and nothing else
+}
+
+TEST(UnpackInUse, AFileThatResistsDeletionStaysOnlyInTheAsideFolder) {
+    velmora::testing::UnpackPlace place;
+    install_old_copy(place.version);
+    const fs::path aside = place.product / ".1.4.0.old-1";
+    {
+        // Something below the version folder cannot be removed; the folder can still be renamed.
+        Unremovable guard(place.version / "bin");
+        if (!guard.works())
+            GTEST_SKIP() << "cannot make a folder unremovable here";
+        auto root = place.unpack("single_folder.zip");
+        guard.moved_to(aside / "bin");
+        ASSERT_TRUE(root) << root.error();
+        EXPECT_EQ(*root, place.version / "product");
+        EXPECT_TRUE(fs::exists(aside / "bin" / "app.exe"));
+    }
+    EXPECT_FALSE(fs::exists(aside / "a.txt")); // the rest of the old copy is gone
+    EXPECT_FALSE(fs::exists(place.staging));
+    EXPECT_EQ(read_tree(place.version).count("product/"), 1u);
 }
 
 } // namespace

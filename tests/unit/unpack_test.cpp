@@ -74,17 +74,27 @@ TEST(Unpack, UnpacksArchivesMadeByOtherTools) {
 }
 
 TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
-    using namespace std::string_view_literals;
+    // The sentence shows the name as stored, control characters escaped.
     const struct {
         const char* slug;
-        std::string_view stored_name;
+        std::string_view shown_name;
     } cases[] = {
-        {"dotdot_slash", "../evil.txt"},       {"dotdot_backslash", "..\\evil.txt"},
-        {"climb_later", "a/../../evil.txt"},   {"absolute", "/tmp/evil.txt"},
-        {"absolute_backslash", "\\evil.txt"},  {"drive", "C:/evil.txt"},
-        {"drive_relative", "C:evil.txt"},      {"unc", "\\\\server\\share\\evil.txt"},
-        {"nul_byte", "ok\0/../../evil.txt"sv}, {"device", "bin/CON.txt"},
-        {"stream", "bin/app.exe:hidden"},      {"trailing_dot", "bin/app."},
+        {"dotdot_slash", "../evil.txt"},
+        {"dotdot_backslash", "..\\evil.txt"},
+        {"climb_later", "a/../../evil.txt"},
+        {"absolute", "/tmp/evil.txt"},
+        {"absolute_backslash", "\\evil.txt"},
+        {"drive", "C:/evil.txt"},
+        {"drive_relative", "C:evil.txt"},
+        {"unc", "\\\\server\\share\\evil.txt"},
+        {"nul_byte", "ok\\u0000/../../evil.txt"},
+        {"device", "bin/CON.txt"},
+        {"stream", "bin/app.exe:hidden"},
+        {"trailing_dot", "bin/app."},
+        {"superscript_device", "bin/COM\xC2\xB9.txt"},
+        {"console_device", "CONOUT$"},
+        {"wildcard", "bin/*.exe"},
+        {"control_character", "bin/a\\u0001b.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slug);
@@ -93,7 +103,7 @@ TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
         ASSERT_FALSE(root);
         EXPECT_EQ(root.error(),
                   "The build could not be unpacked: the archive holds an unsafe path: " +
-                      std::string(c.stored_name) + ".");
+                      std::string(c.shown_name) + ".");
         EXPECT_EQ(read_tree(place.temp.path()),
                   (Tree{{"apps/", ""},
                         {"apps/tavelle-engine/", ""},
@@ -212,7 +222,8 @@ TEST(Unpack, ReplacesAnEarlierCopyOfTheSameVersion) {
     ASSERT_TRUE(write_whole_file(place.version / "old" / "deep" / "a.txt", "old"));
     auto root = place.unpack("top_files.zip");
     ASSERT_TRUE(root) << root.error();
-    EXPECT_EQ(read_tree(place.version), (Tree{{"app.txt", "app\n"}}));
+    // The old copy went aside and was deleted: nothing but the new copy is left.
+    EXPECT_EQ(read_tree(place.product), (Tree{{"1.4.0/", ""}, {"1.4.0/app.txt", "app\n"}}));
 
     UnpackPlace file_in_the_way;
     ASSERT_TRUE(create_folders(file_in_the_way.product));
@@ -230,6 +241,22 @@ TEST(Unpack, ReportsAFailedMoveIntoPlaceAndKeepsTheStagingFolder) {
     EXPECT_THAT(root.error(), FullyMatches("The unpacked files could not be moved into place "
                                            "\\(.+ \\(os error (2|3)\\)\\)\\."));
     EXPECT_EQ(read_tree(place.staging), (Tree{{"app.txt", "app\n"}}));
+}
+
+TEST(Unpack, PutsTheOldCopyBackWhenTheNewOneCannotTakeItsPlace) {
+    UnpackPlace place;
+    ASSERT_TRUE(create_folders(place.version / "bin"));
+    ASSERT_TRUE(write_whole_file(place.version / "bin" / "app.exe", "old program"));
+    ASSERT_TRUE(write_whole_file(place.version / "a.txt", "old"));
+    // No staging folder: the old copy is moved aside, and then the rename into place fails.
+    auto root = place_version_folder(place.staging, place.version);
+    ASSERT_FALSE(root);
+    EXPECT_THAT(root.error(), FullyMatches("The unpacked files could not be moved into place "
+                                           "\\(.+ \\(os error (2|3)\\)\\)\\."));
+    EXPECT_EQ(read_tree(place.product), (Tree{{"1.4.0/", ""},
+                                              {"1.4.0/a.txt", "old"},
+                                              {"1.4.0/bin/", ""},
+                                              {"1.4.0/bin/app.exe", "old program"}}));
 }
 
 TEST(Unpack, DescribesAFolderThatCannotBeListed) {

@@ -102,6 +102,23 @@ TEST_F(ProcessWin, StartProgramPassesEveryArgumentIntact) {
     EXPECT_EQ(start_program(program, {}, m_temp / L"missing"), fail(describe_os_error(267)));
 }
 
+TEST_F(ProcessWin, StartsAProgramWhosePathIsBeyondMaxPath) {
+    std::filesystem::path folder = m_temp.path();
+    while (folder.native().size() <= 300)
+        folder /= L"a-rather-long-folder-name-0123456789";
+    const auto program = child_at(folder / L"app.exe");
+    const std::vector<std::string> arguments = {"deep"};
+    ASSERT_EQ(start_program(program, arguments, std::nullopt), Described<void>{});
+    const Record record = read_record();
+    EXPECT_EQ(record.arguments, arguments);
+    // The child may see its folder in the long form; the folder is the same either way.
+    std::wstring seen = record.working_folder.native();
+    while (!seen.empty() && seen.back() == L'\\')
+        seen.pop_back();
+    EXPECT_TRUE(seen.ends_with(folder.native().substr(folder.native().size() - 120)))
+        << path_to_utf8(record.working_folder);
+}
+
 TEST_F(ProcessWin, RunSetupWaitsAndReturnsTheExitCode) {
     const auto package = child_at(m_temp / L"downloads" / L"setup 1.0.exe");
     for (const std::uint32_t code : {0u, 7u, 3221225477u}) {
