@@ -20,6 +20,9 @@ the product is installed again. A kill passes when
     version (not a staging, download or aside folder),
   - and the product installs again, completely.
 The lane is judged by outcome only, never by the names of the launcher's temporary folders.
+Two more figures are printed without failing the lane: cut reinstalls and updates after which
+the product was no longer shown installed at all (its working copy gone), and kills whose
+leftovers (downloads, staging or aside folders) a fresh start did not clear.
 
 Prints one line per kill ("PASS ..." or "FAIL ..."), the figures, and "N passed, N failed".
 """
@@ -213,7 +216,7 @@ class Outcome:
         self.incomplete_shown = False
         self.install_lost = False
         self.recovered = False
-        self.leftovers = 0
+        self.leftovers = []
         self.notes = []
 
     def passed(self):
@@ -239,20 +242,29 @@ def judge_start(launcher, releases, other_record, outcome):
         if problem:
             outcome.incomplete_shown = True
             outcome.notes.append(problem)
+    outcome.leftovers = leftovers(launcher.data, releases)
     return installed
 
 
-def leftovers(data, version):
-    """Entries a finished install and a fresh start should not leave: anything in the product's
-    folder besides the installed version, and anything in the downloads folder."""
-    found = 0
-    product_folder = data / "apps" / PRODUCT
-    if product_folder.is_dir():
-        found += sum(1 for entry in product_folder.iterdir() if entry.name != version)
+def leftovers(data, releases):
+    """What a fresh start left of a cut command: files in the downloads folder, and entries in
+    the apps folder that are neither a product's folder nor one of its version folders (staging
+    and aside folders, whatever their names). An unrecorded complete version folder is not
+    counted: the product's next install replaces or prunes it."""
+    versions = {}
+    for product, version in releases.contents:
+        versions.setdefault(product, set()).add(version)
+    found = []
     downloads = data / "downloads"
     if downloads.is_dir():
-        found += sum(1 for entry in downloads.rglob("*") if not entry.is_dir())
-    return found
+        found += [entry for entry in downloads.rglob("*") if not entry.is_dir()]
+    apps = data / "apps"
+    for entry in (apps.iterdir() if apps.is_dir() else []):
+        if entry.name not in versions or not entry.is_dir():
+            found.append(entry)
+            continue
+        found += [inner for inner in entry.iterdir() if inner.name not in versions[entry.name]]
+    return [os.path.relpath(entry, data) for entry in found]
 
 
 def recover(launcher, releases, latest, other_record, outcome):
@@ -277,7 +289,6 @@ def recover(launcher, releases, latest, other_record, outcome):
         outcome.records_lost = True
         outcome.notes.append("install again: the record of %s was lost" % OTHER)
         return
-    outcome.leftovers = leftovers(launcher.data, latest)
     outcome.recovered = True
 
 
@@ -476,12 +487,14 @@ def run_lane(launcher, releases, work, kills, started):
         totals["records lost"] += outcome.records_lost
         totals["incomplete shown"] += outcome.incomplete_shown
         totals["installs lost"] += outcome.install_lost
-        totals["leftovers"] += outcome.leftovers
+        totals["leftovers"] += bool(outcome.leftovers)
         verdict = "PASS" if outcome.passed() else "FAIL"
         passed += outcome.passed()
         failed += not outcome.passed()
         where = os.path.relpath(path, launcher.data)
         shown = "%s installed" % installed.get("version") if installed else "not installed"
+        if outcome.leftovers:
+            outcome.notes.append("left after a fresh start: " + ", ".join(outcome.leftovers[:2]))
         notes = "; ".join(outcome.notes)
         print("%s kill %2d %-13s %-8s %s #%d %s %s: %s%s" % (
             verdict, number, name, phase, kind, count, when, where, shown,
@@ -494,7 +507,7 @@ def run_lane(launcher, releases, work, kills, started):
     print("figure incomplete copies shown installed: %d" % totals["incomplete shown"])
     print("figure installed copies no longer shown after a cut reinstall or update: %d"
           % totals["installs lost"])
-    print("figure leftover files and folders after the next install: %d" % totals["leftovers"])
+    print("figure kills whose leftovers a fresh start did not clear: %d" % totals["leftovers"])
     print("figure seconds: %.0f" % (time.monotonic() - started))
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1

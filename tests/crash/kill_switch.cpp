@@ -126,7 +126,8 @@ bool is_chosen(const char* kind, const std::string& path) {
         ::pause();
 }
 
-// Runs `operation` with the trace line, the kill before or after it, and errno kept intact.
+// Runs `operation` after its trace line, with the kill before or after it when it is the chosen
+// one.
 template <typename Operation>
 auto watched(const char* kind, const std::string& path, const std::string& to,
              Operation operation) {
