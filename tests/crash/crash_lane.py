@@ -438,8 +438,8 @@ def make_snapshots(launcher, releases, work):
     return snapshots, other_record
 
 
-def run_lane(launcher, releases, work, kills, started):
-    snapshots, other_record = make_snapshots(launcher, releases, work)
+def plan_kills(launcher, releases, work, snapshots, kills):
+    """Runs each command once uncut with a trace and chooses its moments from the trace."""
     runs = [
         ("first install", snapshots["other"], "1.0.0", "install_product"),
         ("reinstall", snapshots["both"], "1.0.0", "install_product"),
@@ -461,44 +461,56 @@ def run_lane(launcher, releases, work, kills, started):
         print("%-13s %4d file operations traced, %2d kills chosen" % (
             name, len(operations), len(moments)))
         plan += [(name, snapshot, latest, command, moment) for moment in moments]
+    return plan
 
+
+def kill_once(launcher, releases, other_record, name, snapshot, latest, command, moment):
+    """Runs the command from its starting point, kills it at the moment, and judges the fresh
+    start and the install after it. Returns the outcome and the copy the fresh start showed."""
+    _, kind, path, count, when = moment
+    releases.publish(PRODUCT, latest)
+    restore(snapshot, launcher.data)
+    status, output = launcher.run(command, PRODUCT, {
+        "VELMORA_KILL_KIND": kind, "VELMORA_KILL_PATH": path,
+        "VELMORA_KILL_AT": str(count), "VELMORA_KILL_WHEN": when})
+    outcome = Outcome()
+    outcome.killed = status == -9
+    if not outcome.killed:
+        outcome.notes.append("not killed: %r (exit status %d)" % (output[-200:], status))
+    installed = judge_start(launcher, releases, other_record, outcome)
+    if not installed and name in ("reinstall", "update"):
+        outcome.install_lost = True
+        outcome.notes.append("the installed copy is no longer shown")
+    recover(launcher, releases, latest, other_record, outcome)
+    if outcome.leftovers:
+        outcome.notes.append("left after a fresh start: " + ", ".join(outcome.leftovers[:2]))
+    return outcome, installed
+
+
+def run_lane(launcher, releases, work, kills, started):
+    snapshots, other_record = make_snapshots(launcher, releases, work)
+    plan = plan_kills(launcher, releases, work, snapshots, kills)
     totals = {"kills": 0, "recoveries": 0, "records lost": 0, "incomplete shown": 0,
               "installs lost": 0, "leftovers": 0}
     passed = failed = 0
     for number, (name, snapshot, latest, command, moment) in enumerate(plan, 1):
-        phase, kind, path, count, when = moment
-        releases.publish(PRODUCT, latest)
-        restore(snapshot, launcher.data)
-        status, output = launcher.run(command, PRODUCT, {
-            "VELMORA_KILL_KIND": kind, "VELMORA_KILL_PATH": path,
-            "VELMORA_KILL_AT": str(count), "VELMORA_KILL_WHEN": when})
-        outcome = Outcome()
-        outcome.killed = status == -9
-        if outcome.killed:
-            totals["kills"] += 1
-        else:
-            outcome.notes.append("not killed: %r (exit status %d)" % (output[-200:], status))
-        installed = judge_start(launcher, releases, other_record, outcome)
-        if not installed and name in ("reinstall", "update"):
-            outcome.install_lost = True
-            outcome.notes.append("the installed copy is no longer shown")
-        recover(launcher, releases, latest, other_record, outcome)
+        outcome, installed = kill_once(launcher, releases, other_record, name, snapshot, latest,
+                                       command, moment)
+        totals["kills"] += outcome.killed
         totals["recoveries"] += outcome.recovered
         totals["records lost"] += outcome.records_lost
         totals["incomplete shown"] += outcome.incomplete_shown
         totals["installs lost"] += outcome.install_lost
         totals["leftovers"] += bool(outcome.leftovers)
-        verdict = "PASS" if outcome.passed() else "FAIL"
         passed += outcome.passed()
         failed += not outcome.passed()
-        where = os.path.relpath(path, launcher.data)
+        phase, kind, path, count, when = moment
         shown = "%s installed" % installed.get("version") if installed else "not installed"
-        if outcome.leftovers:
-            outcome.notes.append("left after a fresh start: " + ", ".join(outcome.leftovers[:2]))
         notes = "; ".join(outcome.notes)
         print("%s kill %2d %-13s %-8s %s #%d %s %s: %s%s" % (
-            verdict, number, name, phase, kind, count, when, where, shown,
-            " (" + notes + ")" if notes else ""), flush=True)
+            "PASS" if outcome.passed() else "FAIL", number, name, phase, kind, count, when,
+            os.path.relpath(path, launcher.data), shown, " (" + notes + ")" if notes else ""),
+            flush=True)
 
     print()
     print("figure kills: %d of %d" % (totals["kills"], len(plan)))
