@@ -52,8 +52,8 @@ TEST(FileOpsPosix, RemovesALinkNotWhatItPointsTo) {
     const auto entries = list_folder(temp.path());
     ASSERT_TRUE(entries) << entries.error();
     for (const auto& entry : *entries)
-        EXPECT_EQ(entry.kind, entry.name == "link" ? FolderEntry::Kind::other
-                                                   : FolderEntry::Kind::folder);
+        EXPECT_EQ(entry.kind,
+                  entry.name == "link" ? FolderEntry::Kind::other : FolderEntry::Kind::folder);
 }
 
 } // namespace

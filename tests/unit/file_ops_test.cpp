@@ -61,9 +61,9 @@ TEST(FileOps, ListsAFoldersEntriesWithTheirKinds) {
     std::map<std::string, FolderEntry::Kind> kinds;
     for (const auto& entry : *entries)
         kinds[path_to_utf8(entry.name)] = entry.kind;
-    EXPECT_EQ(kinds, (std::map<std::string, FolderEntry::Kind>{
-                         {"sub", FolderEntry::Kind::folder},
-                         {"z\xC3\xB6.txt", FolderEntry::Kind::file}}));
+    EXPECT_EQ(kinds,
+              (std::map<std::string, FolderEntry::Kind>{
+                  {"sub", FolderEntry::Kind::folder}, {"z\xC3\xB6.txt", FolderEntry::Kind::file}}));
     EXPECT_TRUE(list_folder(temp / "sub").value().empty());
     EXPECT_THAT(list_folder(temp / "missing").error(), FullyMatches(".+ \\(os error (2|3)\\)"));
 
