@@ -6,6 +6,7 @@
 #include "core/version.h"
 #include "src/lib/self_update.h"
 #include "tests/service/service_fixture.h"
+#include "tests/windows/error_dialog_win.h"
 
 #include <functional>
 #include <windows.h>
@@ -56,11 +57,22 @@ bool wait_until(const std::function<bool()>& condition) {
 
 class LauncherSetup : public testing::ServiceTest {
 protected:
+    // The setup starts the new launcher after an update. A build with the window host stops at
+    // its missing-runtime dialog under Wine (no WebView2 Runtime) until someone answers it; close
+    // it, so that the uninstaller finds no running copy. A build without the host has ended.
+    static void close_restarted_launcher() {
+        HWND dialog = nullptr;
+        wait_until([&] { return (dialog = testing::find_error_dialog(0)) != nullptr; });
+        if (dialog)
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+
     std::filesystem::path installed_folder() {
         return path_from_utf8(entry_value(L"InstallLocation"));
     }
 
     void TearDown() override {
+        close_restarted_launcher();
         const auto folder = installed_folder();
         if (!folder.empty()) {
             run_and_wait(quoted(folder / "uninstall.exe") + L" /S");
