@@ -96,16 +96,16 @@ class Releases:
     def publish(self, product, version):
         name = "%s-%s.zip" % (product, version)
         package = (self.root / product / name).read_bytes()
+        build = {
+            "url": "%s/%s/%s" % (BASE_URL, product, name),
+            "size_bytes": len(package),
+            "sha256": hashlib.sha256(package).hexdigest(),
+            "launch": LAUNCH,
+        }
+        # The same archive under both keys: the driver reads the one its build targets.
         manifest = {
             "version": version,
-            "platforms": {
-                "windows-x86_64": {
-                    "url": "%s/%s/%s" % (BASE_URL, product, name),
-                    "size_bytes": len(package),
-                    "sha256": hashlib.sha256(package).hexdigest(),
-                    "launch": LAUNCH,
-                }
-            },
+            "platforms": {"windows-x86_64": build, "linux-x86_64": build},
         }
         (self.root / product / "latest.json").write_text(json.dumps(manifest))
 
