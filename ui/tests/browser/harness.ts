@@ -166,6 +166,15 @@ export async function openPage(
   return { page, context, errors };
 }
 
+/**
+ * Waits until the library's first round of checks is over: no card says "Checking" and the Check
+ * for updates button is enabled again. Views opened before that still change under the test.
+ */
+export async function checksSettled(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Check for updates', disabled: false }).waitFor();
+  await page.locator('article.card .pill', { hasText: 'Checking' }).first().waitFor({ state: 'detached' });
+}
+
 /** A short description of the element that has keyboard focus: its accessible name or its class. */
 export function focused(page: Page): Promise<string> {
   return page.evaluate(() => {

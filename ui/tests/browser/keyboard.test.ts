@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import type { ProductStatus } from '../../src/bridge/types';
 import { allInstallable, scriptedHost } from './scriptedHost';
-import { focused, launchChromium, openPage, serveDist, type OpenOptions } from './harness';
+import { checksSettled, focused, launchChromium, openPage, serveDist, type OpenOptions } from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -45,6 +45,7 @@ describe('focus follows replaced controls', () => {
 
   it('opening a product from its card focuses its heading, and so does going back', async () => {
     const { page, context } = await open('');
+    await checksSettled(page);
     await card(page, 'tavelle-engine').getByRole('button', { name: 'Details' }).focus();
     await page.keyboard.press('Enter');
     await expect.poll(() => focused(page)).toBe('h1.hero__title Tavelle Engine');

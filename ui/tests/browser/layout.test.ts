@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { allInstallable, scriptedHost } from './scriptedHost';
-import { axeViolations, launchChromium, openPage, screenshot, serveDist, sidewaysOverflow, SIZES, ZOOMED, type OpenOptions } from './harness';
+import { axeViolations, checksSettled, launchChromium, openPage, screenshot, serveDist, sidewaysOverflow, SIZES, ZOOMED, type OpenOptions } from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -18,8 +18,6 @@ afterAll(async () => {
 
 const open = (query: string, options: OpenOptions = {}) => openPage(browser, server.origin, query, options);
 const card = (page: Page, id: string) => page.locator(`article.card[data-product="${id}"]`);
-const settled = (page: Page, id: string) =>
-  expect.poll(() => card(page, id).locator('.pill').textContent()).not.toBe('Checking');
 
 // An error that carries an address with no break in it, as a proxy or TLS failure does.
 const longAddress =
@@ -41,8 +39,8 @@ interface ViewCase {
 }
 
 const views: ViewCase[] = [
-  { name: 'library-today', prepare: (page) => settled(page, 'gaming-hub') },
-  { name: 'library-full', query: '?demo=full', prepare: (page) => settled(page, 'tavelle-zerith') },
+  { name: 'library-today', prepare: (page) => checksSettled(page) },
+  { name: 'library-full', query: '?demo=full', prepare: (page) => checksSettled(page) },
   {
     name: 'library-install-all',
     host: scriptedHost({ statuses: allInstallable }),
@@ -52,7 +50,7 @@ const views: ViewCase[] = [
     name: 'product-engine-confirm',
     query: '?demo=full',
     async prepare(page) {
-      await settled(page, 'tavelle-engine');
+      await checksSettled(page);
       await page.locator('.nav__item[data-product="tavelle-engine"]').click();
       await page.getByRole('button', { name: 'Uninstall' }).click();
     },
@@ -61,14 +59,14 @@ const views: ViewCase[] = [
     name: 'product-zerith',
     query: '?demo=full',
     async prepare(page) {
-      await settled(page, 'tavelle-zerith');
+      await checksSettled(page);
       await page.locator('.nav__item[data-product="tavelle-zerith"]').click();
     },
   },
   {
     name: 'product-hub-downloading',
     async prepare(page) {
-      await settled(page, 'gaming-hub');
+      await checksSettled(page);
       await page.locator('.nav__item[data-product="gaming-hub"]').click();
       await page.getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
       await expect.poll(() => page.locator('.job__detail').textContent()).toMatch(/ · [\d.]+ [KM]B\/s/);
@@ -141,7 +139,7 @@ function actionLines(page: Page): Promise<string[][]> {
 describe('seams', () => {
   it('the action row stays on one line or wraps as its two groups, never leaving one button alone', async () => {
     const { page, context } = await open('?demo=full');
-    await settled(page, 'tavelle-zerith');
+    await checksSettled(page);
     await page.locator('.nav__item[data-product="tavelle-zerith"]').click();
     expect(await actionLines(page)).toEqual([['Update', 'Launch', 'Open folder', 'Uninstall', 'Website']]);
     await page.setViewportSize(SIZES[1]);
