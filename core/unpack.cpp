@@ -113,8 +113,13 @@ private:
         const auto components = enclosed_name_components(entry.name);
         if (!components)
             return unsafe_path(entry.name);
+        const bool folder = names_a_folder(entry.name);
+        // "", "." or "a/.." name the unpacking folder itself: harmless as a folder entry (some
+        // tools write "./"), but no file can be written there.
+        if (components->empty() && !folder)
+            return unsafe_path(entry.name);
         const fs::path target = join_components(m_request.staging_folder, *components);
-        if (names_a_folder(entry.name)) {
+        if (folder) {
             if (auto created = create_folders(target); !created)
                 return io_failure(created.error());
             return {};

@@ -110,10 +110,16 @@ def hostile(folder):
         "console_device": "CONOUT$",
         "wildcard": "bin/*.exe",
         "control_character": "bin/a\x01b.txt",
+        "empty": "",
+        "dot": ".",
+        "back_to_start": "a/..",
     }
     for slug, name in unsafe.items():
         # Marked UTF-8, so the superscript reaches the launcher as written.
         write(folder, "unsafe_%s.zip" % slug, build([ok, Entry(name, b"evil\n", flags=0x800)]))
+
+    # "./" names the unpacking folder itself as a folder entry, as some tools write it: harmless.
+    write(folder, "dot_folder.zip", build([Entry("./", b""), ok]))
 
     # 200000 entries may be unpacked, 200001 may not. One folder named over and over keeps
     # the unpacking quick.

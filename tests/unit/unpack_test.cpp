@@ -95,6 +95,9 @@ TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
         {"console_device", "CONOUT$"},
         {"wildcard", "bin/*.exe"},
         {"control_character", "bin/a\\u0001b.txt"},
+        {"empty", ""},
+        {"dot", "."},
+        {"back_to_start", "a/.."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slug);
@@ -110,6 +113,13 @@ TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
                         {"apps/tavelle-engine/1.4.0.partial/", ""},
                         {"apps/tavelle-engine/1.4.0.partial/ok.txt", "fine\n"}}));
     }
+}
+
+TEST(Unpack, TakesAFolderEntryForTheUnpackingFolderItself) {
+    UnpackPlace place;
+    auto root = place.unpack("dot_folder.zip");
+    ASSERT_TRUE(root) << root.error();
+    EXPECT_EQ(read_tree(place.version), (Tree{{"ok.txt", "fine\n"}}));
 }
 
 TEST(Unpack, AnswersEachFailureOfTheUnpackingStage) {
