@@ -6,6 +6,7 @@
 #include "core/process.h"
 #include "core/utf.h"
 #include "tests/support/temp_folder.h"
+#include "tests/windows/under_wine.h"
 
 #include <chrono>
 #include <cstdint>
@@ -103,9 +104,12 @@ TEST_F(ProcessWin, StartProgramPassesEveryArgumentIntact) {
 }
 
 TEST_F(ProcessWin, StartsAProgramWhosePathIsBeyondMaxPath) {
-    // Known gap: under Wine this start fails (the cause, program path or working folder in the
-    // long form, is not yet found). Skipped until it is mended, so the lane reports it.
-    GTEST_SKIP() << "starting a program beyond MAX_PATH fails under Wine: not yet mended";
+    // Wine 8's CreateProcessW starts no program whose path is beyond MAX_PATH, in any form:
+    // tried with the long and the plain path, with and without a working folder, and with the
+    // program named only on the command line; all fail (file or path not found), the same calls
+    // at 243 characters all succeed. On Windows the case runs.
+    if (testing::under_wine())
+        GTEST_SKIP() << "Wine cannot start a program beyond MAX_PATH";
     std::filesystem::path folder = m_temp.path();
     while (folder.native().size() <= 300)
         folder /= L"a-rather-long-folder-name-0123456789";
