@@ -6,7 +6,7 @@
 # the log is the only way to learn the port it chose. Prints the log and fails when the line never
 # comes (the bucket failed to start).
 bucket_listening() { # log
-    local log=$1 listening= _
+    local log=$1 listening='' _
     for _ in $(seq 100); do
         listening=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9]*\) ca \(.*\)$/\1 \2/p' "$log")
         if [ -n "$listening" ]; then
