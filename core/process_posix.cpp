@@ -89,6 +89,7 @@ Described<pid_t> spawn(const SpawnRequest& request) {
     words.push_back(request.program.string());
     words.insert(words.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -74,7 +74,7 @@ std::expected<State, json::ReadError> parse_state(std::string_view text) {
     auto read = json::read_document(text, kStateMaxDepth, [&](json::Reader& reader) {
         reader.read_record(kStateShape, [&](std::size_t) {
             // A later record under the same id replaces the earlier one.
-            reader.read_map([&](std::string id) { state.put(id, read_record(reader)); });
+            reader.read_map([&](const std::string& id) { state.put(id, read_record(reader)); });
         });
     });
     if (!read)
@@ -86,11 +86,12 @@ LoadedState read_state_file(const fs::path& state_file) {
     auto bytes = read_file_if_present(state_file);
     if (!bytes)
         return {State{}, StateFileCondition::unreadable, std::move(bytes.error())};
-    if (!*bytes)
+    const std::optional<std::string>& contents = *bytes;
+    if (!contents)
         return {State{}, StateFileCondition::missing, {}};
-    if (!is_valid_utf8(**bytes))
+    if (!is_valid_utf8(*contents))
         return {State{}, StateFileCondition::damaged, {}};
-    auto state = parse_state(**bytes);
+    auto state = parse_state(*contents);
     if (!state)
         return {State{}, StateFileCondition::damaged, {}};
     return {std::move(*state), StateFileCondition::sound, {}};

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 
 std::unexpected<UnpackError> io_failure(const std::string& error) {
     return fail(UnpackErrorKind::Io, "could not write the unpacked files: " + error);

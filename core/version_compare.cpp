@@ -131,7 +131,7 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b,
     const bool b_numeric = all_digits(b);
     if (a_numeric && b_numeric) {
         const auto by_value = compare_numerically(a, b);
-        if (by_value != 0 || leading_zeros == LeadingZeros::ignored)
+        if (std::is_neq(by_value) || leading_zeros == LeadingZeros::ignored)
             return by_value;
         return a.size() <=> b.size();
     }
@@ -144,7 +144,7 @@ std::strong_ordering compare_identifiers(const std::vector<std::string_view>& a,
                                          const std::vector<std::string_view>& b,
                                          LeadingZeros leading_zeros) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (const auto order = compare_identifier(a[i], b[i], leading_zeros); order != 0)
+        if (const auto order = compare_identifier(a[i], b[i], leading_zeros); std::is_neq(order))
             return order;
     return a.size() <=> b.size();
 }
@@ -152,13 +152,13 @@ std::strong_ordering compare_identifiers(const std::vector<std::string_view>& a,
 std::strong_ordering compare(const SemanticVersion& a, const SemanticVersion& b) {
     if (const auto order =
             std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
-        order != 0)
+        std::is_neq(order))
         return order;
     // A release ranks above its pre-releases.
     if (a.pre_release.empty() != b.pre_release.empty())
         return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
     if (const auto order = compare_identifiers(a.pre_release, b.pre_release, LeadingZeros::ignored);
-        order != 0)
+        std::is_neq(order))
         return order;
     // Build metadata decides between otherwise equal versions; none ranks lowest.
     if (a.build.empty() != b.build.empty())
@@ -190,7 +190,7 @@ bool is_newer(std::string_view candidate, std::string_view current) {
     const auto candidate_semantic = read_semantic_version(candidate);
     const auto current_semantic = read_semantic_version(current);
     if (candidate_semantic && current_semantic)
-        return compare(*candidate_semantic, *current_semantic) > 0;
+        return std::is_gt(compare(*candidate_semantic, *current_semantic));
     const auto candidate_numbers = leading_numbers(candidate);
     if (candidate_numbers.empty())
         return false;

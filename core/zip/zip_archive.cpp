@@ -14,7 +14,7 @@ namespace {
 using namespace zip_bytes;
 namespace text = zip_text;
 
-constexpr std::size_t kDirectoryBufferSize = 64 * 1024;
+constexpr std::size_t kDirectoryBufferSize = std::size_t{64} * 1024;
 constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFF;
 
 // Reads exactly buffer.size() bytes at `offset`; false when the source ends first.

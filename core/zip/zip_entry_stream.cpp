@@ -16,7 +16,7 @@ namespace text = zip_text;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 constexpr std::uint16_t kAesMarker = 99;
-constexpr std::size_t kInputBufferSize = 64 * 1024;
+constexpr std::size_t kInputBufferSize = std::size_t{64} * 1024;
 
 std::uint32_t update_crc(std::uint32_t crc, std::span<const char> bytes) {
     // zlib takes a 32-bit length; pieces here are far smaller, but split anyway.

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
 # The same suites plus the Win32-only ones, cross-built with mingw-w64 and run under Wine, with
 # the full launcher (WebView2 window host) when scripts/setup could restore the WebView2 SDK.
 lane_windows() {

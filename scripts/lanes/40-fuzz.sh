@@ -1,10 +1,8 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
 # Each libFuzzer target for a short while under ASan + UBSan; a finding fails the lane.
 lane_fuzz() {
-    if ! cmake --preset fuzz >"$root/build/fuzz.configure.log" 2>&1 ||
-        ! cmake --build --preset fuzz >"$root/build/fuzz.build.log" 2>&1; then
-        tail -n 60 "$root/build/fuzz.configure.log" "$root/build/fuzz.build.log" 2>/dev/null
-        return 1
-    fi
+    lane_build fuzz fuzz || return 1
     local seconds=${VELMORA_FUZZ_SECONDS:-20}
     local target
     for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
 # The page: strict type check, the build (prints the main chunk's gzip size), Vitest unit tests and
 # the browser tests in Debian's Chromium against the built page. Screenshots go to build/ui-screenshots.
 
@@ -6,8 +8,9 @@ ui_vitest() { # name [vitest args...]
     local name=$1 report="$root/build/ui-$1.json"
     shift
     rm -f "$report"
+    local status=0
     (cd "$root/ui" && npx vitest run --reporter=default --reporter=json --outputFile.json="$report" "$@") \
-        >"$root/build/ui-$name.log" 2>&1
+        >"$root/build/ui-$name.log" 2>&1 || status=$?
     grep -E '(✓|×|FAIL|Test Files|Tests )' "$root/build/ui-$name.log" | grep -v '✓' | tail -n 40
     if [ ! -s "$report" ]; then
         tail -n 40 "$root/build/ui-$name.log"
@@ -19,6 +22,13 @@ ui_vitest() { # name [vitest args...]
     counts=$(node -e 'const r = require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests)' "$report")
     lane_passed=$((lane_passed + ${counts% *}))
     lane_failed=$((lane_failed + ${counts#* }))
+    # Vitest also exits non-zero for errors outside any test (an unhandled rejection, a suite that
+    # failed to load), which the report's counts do not show.
+    if [ "$status" -ne 0 ] && [ "${counts#* }" -eq 0 ]; then
+        tail -n 40 "$root/build/ui-$name.log"
+        echo "lane ui: the $name tests exited with status $status although no test failed"
+        lane_failed=$((lane_failed + 1))
+    fi
 }
 
 # One step that counts as one test: passes when the command succeeds.

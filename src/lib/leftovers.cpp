@@ -72,6 +72,7 @@ void clear_staging_folders(const std::vector<Entry>& entries, const std::vector<
 
 std::vector<fs::path> record_roots(const State& state) {
     std::vector<fs::path> roots;
+    roots.reserve(state.installs.size());
     for (const auto& [id, record] : state.installs)
         roots.push_back(path_from_utf8(record.root));
     return roots;

@@ -18,10 +18,11 @@ import time
 import traceback
 import urllib.request
 
-import window_test
-from window_test import Driver, launcher_env
+from runner import launcher_env
+from webdriver import Driver
 
-OUTPUT = window_test.OUTPUT
+LAUNCHER = os.path.abspath(sys.argv[1])
+OUTPUT = os.path.abspath(sys.argv[2])
 with open(sys.argv[3]) as env_file:
     ENV = json.load(env_file)
 CARD = 'article.card[data-product="tavelle-engine"]'
@@ -89,7 +90,7 @@ def main():
     try:
         env = launcher_env(data_home)
         env.update(ENV)
-        driver = Driver(env)
+        driver = Driver(LAUNCHER, env)
         test_install_launch_and_uninstall_the_archive_product(driver, data_home)
         print("PASS install_launch_and_uninstall_the_archive_product")
         passed += 1

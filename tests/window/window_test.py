@@ -5,19 +5,19 @@ Run inside a private session bus and X server (scripts/lanes/60-window.sh does t
     window_test.py LAUNCHER OUTPUT_FOLDER FRAME_PROBE
 Saves a screenshot per run in OUTPUT_FOLDER, prints the start-up figures, and ends with
 "N passed, N failed". FRAME_PROBE (tools/frame_probe) watches the window's first frames.
+The WebDriver client is webdriver.py; runner.py counts the cases and gives the launcher its
+environment.
 """
-import base64
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
-import traceback
-import urllib.error
-import urllib.request
+
+from runner import Runner, launcher_env
+from webdriver import Driver
 
 LAUNCHER = os.path.abspath(sys.argv[1])
 OUTPUT = os.path.abspath(sys.argv[2])
@@ -26,78 +26,8 @@ PAGE_BACKGROUND = "#000000"  # the page's --bg
 TITLE = "Velmora Launcher"
 BUCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "bucket",
                       "bucket.py")
-FIGURES = {}
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Driver:
-    """A W3C WebDriver session on WebKitWebDriver that starts the launcher."""
-
-    def __init__(self, env):
-        self.port = free_port()
-        self.server = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.base = f"http://127.0.0.1:{self.port}"
-        self._wait_ready()
-        self.started = time.monotonic()
-        caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": LAUNCHER, "args": []}}}}
-        self.session = self._call("POST", "/session", caps)["sessionId"]
-
-    def _wait_ready(self):
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            try:
-                self._call("GET", "/status")
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("WebKitWebDriver did not start")
-
-    def _call(self, method, path, body=None):
-        data = json.dumps(body).encode() if body is not None else None
-        request = urllib.request.Request(self.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=60) as response:
-                return json.loads(response.read() or b"{}").get("value", {}) or {}
-        except urllib.error.HTTPError as error:
-            raise RuntimeError(f"{method} {path}: {error.read().decode()}") from None
-
-    def run(self, script, *args):
-        return self._call("POST", f"/session/{self.session}/execute/sync",
-                          {"script": script, "args": list(args)})
-
-    def run_async(self, script, *args):
-        return self._call("POST", f"/session/{self.session}/execute/async",
-                          {"script": script, "args": list(args)})
-
-    def wait_for(self, script, seconds=20):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            value = self.run(script)
-            if value:
-                return value
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for: {script}")
-
-    def screenshot(self, path):
-        data = self._call("GET", f"/session/{self.session}/screenshot")
-        with open(path, "wb") as out:
-            out.write(base64.b64decode(data))
-
-    def close(self):
-        try:
-            self._call("DELETE", f"/session/{self.session}")
-        except Exception:
-            pass
-        self.server.terminate()
-        self.server.wait(10)
+RUNNER = Runner()
+FIGURES = RUNNER.figures
 
 
 class Bucket:
@@ -128,17 +58,6 @@ class Bucket:
     def close(self):
         self.process.stdin.close()
         self.process.wait(10)
-
-
-def launcher_env(data_home, bucket=None):
-    env = dict(os.environ)
-    env.pop("LOCALAPPDATA", None)
-    env["XDG_DATA_HOME"] = data_home
-    env["NO_AT_BRIDGE"] = "1"
-    if bucket:
-        env["HTTPS_PROXY"] = bucket.proxy
-        env["SSL_CERT_FILE"] = bucket.ca_file
-    return env
 
 
 def visible_windows():
@@ -329,43 +248,26 @@ def test_window_shows_the_page_background_from_its_first_frame():
 
 def main():
     os.makedirs(OUTPUT, exist_ok=True)
-    passed = failed = 0
-
-    def record(name, function, *args):
-        nonlocal passed, failed
-        try:
-            function(*args)
-            print(f"PASS {name}")
-            passed += 1
-        except Exception:
-            print(f"FAIL {name}")
-            traceback.print_exc()
-            failed += 1
-
-    record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
-    record("window_shows_the_page_background_from_its_first_frame",
-           test_window_shows_the_page_background_from_its_first_frame)
+    RUNNER.record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
+    RUNNER.record("window_shows_the_page_background_from_its_first_frame",
+                  test_window_shows_the_page_background_from_its_first_frame)
     work = tempfile.mkdtemp(prefix="velmora-window-")
     data_home = os.path.join(work, "data")
     driver = bucket = None
     try:
         bucket = Bucket(os.path.join(work, "bucket"))
-        driver = Driver(launcher_env(data_home, bucket))
+        driver = Driver(LAUNCHER, launcher_env(data_home, bucket))
         for case in CASES:
-            record(case.__name__.removeprefix("test_"), case, driver, data_home)
+            RUNNER.record(case.__name__.removeprefix("test_"), case, driver, data_home)
     except Exception:
-        traceback.print_exc()
-        failed += 1
+        RUNNER.broken()
     finally:
         if driver:
             driver.close()
         if bucket:
             bucket.close()
         shutil.rmtree(work, ignore_errors=True)
-    for name, value in FIGURES.items():
-        print(f"figure: {name}: {value}")
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    return RUNNER.finish()
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@
  * appended to it at start, so an automated run can see that the launch happened. */
 
 #include <gtk/gtk.h>
-
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -48,11 +47,10 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 520, 220);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-    char* markup = g_markup_printf_escaped(
-        "<span size='xx-large' weight='bold'>%s</span>\n\n"
-        "<span size='large'>version %s is running</span>\n\n"
-        "<small>started by the Velmora Launcher in\n%s</small>",
-        product, version, folder);
+    char* markup = g_markup_printf_escaped("<span size='xx-large' weight='bold'>%s</span>\n\n"
+                                           "<span size='large'>version %s is running</span>\n\n"
+                                           "<small>started by the Velmora Launcher in\n%s</small>",
+                                           product, version, folder);
     GtkWidget* label = gtk_label_new(NULL);
     gtk_label_set_markup(GTK_LABEL(label), markup);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);

@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
     gtk_window_set_title(GTK_WINDOW(window), DEMO_SETUP_TITLE);
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 160);
     GtkWidget* label = gtk_label_new(NULL);
-    char* markup = g_markup_printf_escaped(
-        "<span size='x-large' weight='bold'>%s</span>\n\nInstalling... this window closes by itself "
-        "in %d seconds.",
-        DEMO_SETUP_TITLE, DEMO_SETUP_SECONDS);
+    char* markup =
+        g_markup_printf_escaped("<span size='x-large' weight='bold'>%s</span>\n\nInstalling... "
+                                "this window closes by itself "
+                                "in %d seconds.",
+                                DEMO_SETUP_TITLE, DEMO_SETUP_SECONDS);
     gtk_label_set_markup(GTK_LABEL(label), markup);
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_container_add(GTK_CONTAINER(window), label);

@@ -15,7 +15,9 @@ if (!entry) {
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const code = readFileSync(join(dist, entry[1]));
 const gzipped = gzipSync(code, { level: 9 }).length;
-console.log(`main chunk ${entry[1]}: ${kib(code.length)} raw, ${kib(gzipped)} gzip (goal: under ${kib(GOAL_BYTES)} gzip)`);
+console.log(
+  `main chunk ${entry[1]}: ${kib(code.length)} raw, ${kib(gzipped)} gzip (goal: under ${kib(GOAL_BYTES)} gzip)`,
+);
 for (const file of readdirSync(join(dist, 'assets'))) {
   if (file.endsWith('.js') && `assets/${file}` !== entry[1]) {
     const other = readFileSync(join(dist, 'assets', file));

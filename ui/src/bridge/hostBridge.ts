@@ -39,7 +39,8 @@ declare global {
 
 const PHASES: readonly string[] = ['downloading', 'unpacking', 'installing'];
 
-const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value) && value >= 0;
+const isCount = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isFinite(value) && value >= 0;
 
 /**
  * Whether an event payload has the InstallProgress shape. The host passes whatever it was sent; a

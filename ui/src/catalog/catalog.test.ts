@@ -17,6 +17,12 @@ describe('catalogue', () => {
   });
 
   it('offers the settings links in order', () => {
-    expect(settingsLinks.map((link) => link.key)).toEqual(['website', 'download', 'changelog', 'legal', 'account']);
+    expect(settingsLinks.map((link) => link.key)).toEqual([
+      'website',
+      'download',
+      'changelog',
+      'legal',
+      'account',
+    ]);
   });
 });

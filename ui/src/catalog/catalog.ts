@@ -31,7 +31,11 @@ export const productCatalog: readonly ProductInfo[] = [
     tagline: 'A real-time engine for building 2D and 3D games with a small, fast editor.',
     summary:
       'Tavelle Engine pairs a data-oriented runtime with an editor that opens in seconds. Scenes, scripts and assets reload while the game runs, so you see every change without a restart.',
-    highlights: ['Live reload of scenes and scripts', 'Forward+ renderer with baked lighting', 'One-click Windows builds'],
+    highlights: [
+      'Live reload of scenes and scripts',
+      'Forward+ renderer with baked lighting',
+      'One-click Windows builds',
+    ],
   },
   {
     id: 'tavelle-zerith',
@@ -44,7 +48,11 @@ export const productCatalog: readonly ProductInfo[] = [
     tagline: 'The code editor that knows your game project as well as you do.',
     summary:
       'Zerith understands engine scenes, shaders and gameplay scripts side by side. It steps through a running game, follows an entity from code to scene, and keeps builds a keystroke away.',
-    highlights: ['Debugger attached to the running game', 'Shader editing with live preview', 'Project-wide search across code and scenes'],
+    highlights: [
+      'Debugger attached to the running game',
+      'Shader editing with live preview',
+      'Project-wide search across code and scenes',
+    ],
   },
   {
     id: 'gaming-hub',
@@ -57,7 +65,11 @@ export const productCatalog: readonly ProductInfo[] = [
     tagline: 'One home for the games you play and the people you play them with.',
     summary:
       'The Orvanta Gaming Hub gathers your library, friends and sessions in one quiet window. It starts games, keeps saves in step between your PCs and stays out of the way while you play.',
-    highlights: ['Library across every store you use', 'Cloud saves kept in step', 'Party voice with low latency'],
+    highlights: [
+      'Library across every store you use',
+      'Cloud saves kept in step',
+      'Party voice with low latency',
+    ],
   },
 ];
 

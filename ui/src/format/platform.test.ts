@@ -17,6 +17,9 @@ describe('texts that name the platform the page was built for', () => {
     expect(productNotice('Hub', unpublished)?.text).toBe(
       `Hub has no published ${name} build yet. Once its first release is published it appears here, ready to install.`,
     );
-    expect(detailFacts(unpublished).at(-1)).toEqual({ label: 'Platform', value: `${name}, 64-bit` });
+    expect(detailFacts(unpublished).at(-1)).toEqual({
+      label: 'Platform',
+      value: `${name}, 64-bit`,
+    });
   });
 });

@@ -22,7 +22,14 @@ function daysInMonth(year: number, month: number): number {
   return date.getUTCDate();
 }
 
-function utcTime(year: number, month: number, day: number, hour = 0, minute = 0, second = 0): number {
+function utcTime(
+  year: number,
+  month: number,
+  day: number,
+  hour = 0,
+  minute = 0,
+  second = 0,
+): number {
   const date = new Date(0);
   date.setUTCFullYear(year, month - 1, day);
   date.setUTCHours(hour, minute, second, 0);
@@ -66,12 +73,18 @@ export interface DateDisplay {
 }
 
 /** The release date as day, short month and year in the page's locale and time zone, or null. */
-export function formatReleaseDate(text: string | null | undefined, display: DateDisplay = {}): string | null {
+export function formatReleaseDate(
+  text: string | null | undefined,
+  display: DateDisplay = {},
+): string | null {
   if (text == null || text === '') return null;
   const moment = parseReleaseDate(text);
   if (!moment) return null;
   const timeZone = moment.calendarDay ? 'UTC' : display.timeZone;
-  return new Intl.DateTimeFormat(display.locale, { day: 'numeric', month: 'short', year: 'numeric', timeZone }).format(
-    new Date(moment.time),
-  );
+  return new Intl.DateTimeFormat(display.locale, {
+    day: 'numeric',
+    month: 'short',
+    year: 'numeric',
+    timeZone,
+  }).format(new Date(moment.time));
 }

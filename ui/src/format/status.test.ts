@@ -2,11 +2,22 @@ import { describe, expect, it } from 'vitest';
 import type { ProductStatus } from '../bridge/types';
 import type { Job, UpdateState } from '../state/types';
 import { build, copy, status } from '../testing/scriptedBridge';
-import { cardMeta, detailFacts, primaryActionKind, productNotice, statusSummary, updateHint } from './status';
+import {
+  cardMeta,
+  detailFacts,
+  primaryActionKind,
+  productNotice,
+  statusSummary,
+  updateHint,
+} from './status';
 
 const job = (phase: Job['phase']): Job => ({ phase, received: 0, total: 0, speed: 0 });
 const installed = status('p', { installed: copy('1.0.0') });
-const withUpdate = status('p', { latest: build('2.0.0'), installed: copy('1.0.0'), updateAvailable: true });
+const withUpdate = status('p', {
+  latest: build('2.0.0'),
+  installed: copy('1.0.0'),
+  updateAvailable: true,
+});
 const ready = status('p', { latest: build('2.0.0') });
 const unpublished = status('p', { availability: 'unpublished' });
 const unreachable = status('p', { availability: 'unreachable', message: 'The bucket is down.' });
@@ -49,10 +60,18 @@ describe('cardMeta', () => {
   it.each<[string, ProductStatus | undefined, string]>([
     ['no status', undefined, 'Looking for the current build'],
     ['update', withUpdate, '1.0.0 installed · 2.0.0 available'],
-    ['update over a copy without version', { ...withUpdate, installed: copy(null) }, 'Installed installed · 2.0.0 available'],
+    [
+      'update over a copy without version',
+      { ...withUpdate, installed: copy(null) },
+      'Installed installed · 2.0.0 available',
+    ],
     ['installed', installed, 'Version 1.0.0'],
     ['installed without version', status('p', { installed: copy(null) }), 'Installed on this PC'],
-    ['latest build', status('p', { latest: { ...build('0.1.0'), sizeBytes: 5_094_698 } }), 'Version 0.1.0 · 4.9 MB'],
+    [
+      'latest build',
+      status('p', { latest: { ...build('0.1.0'), sizeBytes: 5_094_698 } }),
+      'Version 0.1.0 · 4.9 MB',
+    ],
     ['unpublished', unpublished, 'No Windows build published yet'],
     ['unreachable', unreachable, 'The download service did not answer'],
     ['unknown', unknown, 'Looking for the current build'],
@@ -62,7 +81,10 @@ describe('cardMeta', () => {
 });
 
 describe('productNotice', () => {
-  const managedUnpublished = status('p', { availability: 'unpublished', installed: copy('1.0.0', true) });
+  const managedUnpublished = status('p', {
+    availability: 'unpublished',
+    installed: copy('1.0.0', true),
+  });
   const unsignedSetup = status('p', { latest: build('1.0.0', 'installer') });
   it.each<[string, ProductStatus | undefined, ReturnType<typeof productNotice>]>([
     ['no status', undefined, null],
@@ -104,8 +126,16 @@ describe('productNotice', () => {
         text: 'This build is not code signed yet, so Windows may ask you to confirm before setup starts. The launcher checks the download against its published SHA-256 checksum first.',
       },
     ],
-    ['unsigned setup over a copy from its own setup', { ...unsignedSetup, installed: copy('0.9.0', false) }, null],
-    ['signed setup', status('p', { latest: { ...build('1.0.0', 'installer'), codeSigned: true } }), null],
+    [
+      'unsigned setup over a copy from its own setup',
+      { ...unsignedSetup, installed: copy('0.9.0', false) },
+      null,
+    ],
+    [
+      'signed setup',
+      status('p', { latest: { ...build('1.0.0', 'installer'), codeSigned: true } }),
+      null,
+    ],
   ])('%s', (_case, productStatus, notice) => {
     expect(productNotice('Hub', productStatus)).toEqual(notice);
   });
@@ -114,7 +144,13 @@ describe('productNotice', () => {
 describe('detailFacts', () => {
   it('lists every fact of an installed product with a dated build', () => {
     const full = status('p', {
-      latest: { version: '2.0.0', sizeBytes: 1536, releasedAt: '2026-08-10T12:00:00Z', kind: 'installer', codeSigned: true },
+      latest: {
+        version: '2.0.0',
+        sizeBytes: 1536,
+        releasedAt: '2026-08-10T12:00:00Z',
+        kind: 'installer',
+        codeSigned: true,
+      },
       installed: { version: null, location: 'C:\\Programs\\P', managed: false, canLaunch: true },
     });
     const facts = detailFacts(full);
@@ -142,9 +178,29 @@ describe('detailFacts', () => {
   });
 
   it.each<[string, ProductStatus | undefined, string[]]>([
-    ['no status', undefined, ['Installed version: Not installed', 'Latest version: Checking', 'Platform: Windows, 64-bit']],
-    ['unpublished', unpublished, ['Installed version: Not installed', 'Latest version: Not published yet', 'Platform: Windows, 64-bit']],
-    ['unreachable', unreachable, ['Installed version: Not installed', 'Latest version: Could not check', 'Platform: Windows, 64-bit']],
+    [
+      'no status',
+      undefined,
+      ['Installed version: Not installed', 'Latest version: Checking', 'Platform: Windows, 64-bit'],
+    ],
+    [
+      'unpublished',
+      unpublished,
+      [
+        'Installed version: Not installed',
+        'Latest version: Not published yet',
+        'Platform: Windows, 64-bit',
+      ],
+    ],
+    [
+      'unreachable',
+      unreachable,
+      [
+        'Installed version: Not installed',
+        'Latest version: Could not check',
+        'Platform: Windows, 64-bit',
+      ],
+    ],
     [
       'undated archive',
       status('p', { latest: { ...build('1.2.0'), releasedAt: 'spring' } }),
@@ -168,10 +224,26 @@ describe('updateHint', () => {
     [{ step: 'idle' }, false, 'The launcher looks for a newer version each time it starts.'],
     [{ step: 'checking' }, false, 'Checking for a newer version.'],
     [{ step: 'current' }, false, 'You have the latest version.'],
-    [{ step: 'available', update }, false, 'Version 0.2.0 is ready (4.0 MB). The launcher closes and its setup opens.'],
-    [{ step: 'available', update }, true, 'Version 0.2.0 is ready. Wait for the current install to finish first.'],
-    [{ step: 'downloading', update, received: 0, total: update.sizeBytes }, false, 'Downloading version 0.2.0: 0%'],
-    [{ step: 'downloading', update, received: 2 * 1_048_576, total: update.sizeBytes }, false, 'Downloading version 0.2.0: 50%'],
+    [
+      { step: 'available', update },
+      false,
+      'Version 0.2.0 is ready (4.0 MB). The launcher closes and its setup opens.',
+    ],
+    [
+      { step: 'available', update },
+      true,
+      'Version 0.2.0 is ready. Wait for the current install to finish first.',
+    ],
+    [
+      { step: 'downloading', update, received: 0, total: update.sizeBytes },
+      false,
+      'Downloading version 0.2.0: 0%',
+    ],
+    [
+      { step: 'downloading', update, received: 2 * 1_048_576, total: update.sizeBytes },
+      false,
+      'Downloading version 0.2.0: 50%',
+    ],
     [{ step: 'failed', message: 'The bucket is down.' }, false, 'The bucket is down.'],
   ])('%j (busy %s)', (state, busy, text) => {
     expect(updateHint(state, busy)).toBe(text);

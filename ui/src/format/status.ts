@@ -69,7 +69,10 @@ export interface ProductNotice {
 export function productNotice(name: string, status: MaybeStatus): ProductNotice | null {
   if (!status) return null;
   if (status.availability === 'unreachable') {
-    return { kind: 'problem', text: status.message ?? 'The Velmora download service could not be reached.' };
+    return {
+      kind: 'problem',
+      text: status.message ?? 'The Velmora download service could not be reached.',
+    };
   }
   if (status.availability === 'unpublished') {
     return {
@@ -85,7 +88,12 @@ export function productNotice(name: string, status: MaybeStatus): ProductNotice 
       text: `The launcher keeps ${name} in its own folder and replaces that folder on every update. Keep your own projects somewhere else.`,
     };
   }
-  if (status.latest && status.latest.kind === 'installer' && !status.latest.codeSigned && !status.installed) {
+  if (
+    status.latest &&
+    status.latest.kind === 'installer' &&
+    !status.latest.codeSigned &&
+    !status.installed
+  ) {
     return {
       kind: 'info',
       text: 'This build is not code signed yet, so Windows may ask you to confirm before setup starts. The launcher checks the download against its published SHA-256 checksum first.',
@@ -114,7 +122,10 @@ export function detailFacts(status: MaybeStatus): DetailFact[] {
     facts.push({ label: 'Download size', value: formatBytes(latest.sizeBytes) });
     const released = formatReleaseDate(latest.releasedAt);
     if (released) facts.push({ label: 'Released', value: released });
-    facts.push({ label: 'Package', value: latest.kind === 'installer' ? 'Setup program' : 'Portable build (ZIP)' });
+    facts.push({
+      label: 'Package',
+      value: latest.kind === 'installer' ? 'Setup program' : 'Portable build (ZIP)',
+    });
     facts.push({ label: 'Code signing', value: latest.codeSigned ? 'Signed' : 'Not signed yet' });
   }
   facts.push({ label: 'Platform', value: `${platformName()}, 64-bit` });

@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { InstallProgress } from '../bridge/types';
-import { createPreviewBridge, OFFLINE_MESSAGE, PREVIEW_DATA_FOLDER, previewMode, PREVIEW_STOPS } from './previewBridge';
+import {
+  createPreviewBridge,
+  OFFLINE_MESSAGE,
+  PREVIEW_DATA_FOLDER,
+  previewMode,
+  PREVIEW_STOPS,
+} from './previewBridge';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -33,7 +39,9 @@ describe('modes', () => {
     expect(bridge.preview).toBe(true);
     expect(overview.launcherVersion).toBe('0.1.0');
     expect(overview.dataFolder).toBe(PREVIEW_DATA_FOLDER);
-    expect(overview.products.map((p) => [p.id, p.availability, p.latest, p.installed?.version ?? null])).toEqual([
+    expect(
+      overview.products.map((p) => [p.id, p.availability, p.latest, p.installed?.version ?? null]),
+    ).toEqual([
       ['tavelle-engine', 'unknown', null, '0.4.0'],
       ['tavelle-zerith', 'unknown', null, '0.9.0'],
       ['gaming-hub', 'unknown', null, null],
@@ -44,7 +52,10 @@ describe('modes', () => {
     const bridge = createPreviewBridge('?demo=offline');
     const refresh = bridge.refreshProduct('gaming-hub');
     await vi.advanceTimersByTimeAsync(600);
-    await expect(refresh).resolves.toMatchObject({ availability: 'unreachable', message: OFFLINE_MESSAGE });
+    await expect(refresh).resolves.toMatchObject({
+      availability: 'unreachable',
+      message: OFFLINE_MESSAGE,
+    });
   });
 
   it.each([
@@ -72,7 +83,12 @@ describe('simulated install', () => {
     await vi.advanceTimersByTimeAsync(49 * 110 - 1);
     const downloads = events.filter((event) => event.phase === 'downloading');
     expect(downloads).toHaveLength(49);
-    expect(downloads.at(-1)).toEqual({ id: 'gaming-hub', phase: 'downloading', received: 5_094_698, total: 5_094_698 });
+    expect(downloads.at(-1)).toEqual({
+      id: 'gaming-hub',
+      phase: 'downloading',
+      received: 5_094_698,
+      total: 5_094_698,
+    });
     expect(downloads[1]?.received).toBe(Math.round(5_094_698 / 48));
     await vi.advanceTimersByTimeAsync(1);
     expect(events.at(-1)).toEqual({ id: 'gaming-hub', phase: 'installing', received: 0, total: 0 });
@@ -95,7 +111,11 @@ describe('simulated install', () => {
       0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300,
     ]);
     await expect(install).resolves.toMatchObject({
-      installed: { version: '0.4.0', location: `${PREVIEW_DATA_FOLDER}\\apps\\tavelle-engine\\0.4.0`, managed: true },
+      installed: {
+        version: '0.4.0',
+        location: `${PREVIEW_DATA_FOLDER}\\apps\\tavelle-engine\\0.4.0`,
+        managed: true,
+      },
     });
   });
 
@@ -145,6 +165,8 @@ describe('simulated launcher update', () => {
   });
 
   it('fails at once when no update is offered', async () => {
-    await expect(createPreviewBridge('').installLauncherUpdate()).rejects.toBe('The launcher is already up to date.');
+    await expect(createPreviewBridge('').installLauncherUpdate()).rejects.toBe(
+      'The launcher is already up to date.',
+    );
   });
 });

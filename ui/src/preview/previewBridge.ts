@@ -19,7 +19,8 @@ export const OFFLINE_MESSAGE =
   'The Velmora download service could not be reached. Check your connection and try again.';
 export const NO_BUILD = 'This product has no published build yet.';
 export const ALREADY_CURRENT = 'The launcher is already up to date.';
-export const PREVIEW_STOPS = 'The browser preview stops here. The app would now close and open the new setup.';
+export const PREVIEW_STOPS =
+  'The browser preview stops here. The app would now close and open the new setup.';
 
 const PRODUCT_IDS = ['tavelle-engine', 'tavelle-zerith', 'gaming-hub'] as const;
 
@@ -39,7 +40,11 @@ export function previewMode(query: string): PreviewMode {
   return 'today';
 }
 
-function blank(id: string, availability: Availability, message: string | null = null): ProductStatus {
+function blank(
+  id: string,
+  availability: Availability,
+  message: string | null = null,
+): ProductStatus {
   return { id, availability, message, latest: null, installed: null, updateAvailable: false };
 }
 
@@ -54,11 +59,18 @@ const hubBuild: LatestBuild = {
 function startingStatuses(mode: PreviewMode): ProductStatus[] {
   if (mode === 'offline') return PRODUCT_IDS.map((id) => blank(id, 'unreachable', OFFLINE_MESSAGE));
   const hub: ProductStatus = { ...blank('gaming-hub', 'available'), latest: hubBuild };
-  if (mode === 'today') return [blank('tavelle-engine', 'unpublished'), blank('tavelle-zerith', 'unpublished'), hub];
+  if (mode === 'today')
+    return [blank('tavelle-engine', 'unpublished'), blank('tavelle-zerith', 'unpublished'), hub];
   return [
     {
       ...blank('tavelle-engine', 'available'),
-      latest: { version: '0.4.0', sizeBytes: 148 * MIB, releasedAt: '2026-11-18T12:00:00Z', kind: 'archive', codeSigned: false },
+      latest: {
+        version: '0.4.0',
+        sizeBytes: 148 * MIB,
+        releasedAt: '2026-11-18T12:00:00Z',
+        kind: 'archive',
+        codeSigned: false,
+      },
       installed: {
         version: '0.4.0',
         location: `${PREVIEW_DATA_FOLDER}\\apps\\tavelle-engine\\0.4.0\\TavelleEngine`,
@@ -68,7 +80,13 @@ function startingStatuses(mode: PreviewMode): ProductStatus[] {
     },
     {
       ...blank('tavelle-zerith', 'available'),
-      latest: { version: '0.9.2', sizeBytes: 186 * MIB, releasedAt: '2026-12-02T12:00:00Z', kind: 'installer', codeSigned: false },
+      latest: {
+        version: '0.9.2',
+        sizeBytes: 186 * MIB,
+        releasedAt: '2026-12-02T12:00:00Z',
+        kind: 'installer',
+        codeSigned: false,
+      },
       installed: {
         version: '0.9.0',
         location: 'C:\\Users\\you\\AppData\\Local\\Programs\\Tavelle Zerith',
@@ -87,7 +105,8 @@ const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, 
 export function createPreviewBridge(query: string): Bridge {
   const mode = previewMode(query);
   const statuses = new Map(startingStatuses(mode).map((status) => [status.id, status]));
-  const offeredUpdate: LauncherUpdate | null = mode === 'full' ? { version: '0.2.0', sizeBytes: 4 * MIB } : null;
+  const offeredUpdate: LauncherUpdate | null =
+    mode === 'full' ? { version: '0.2.0', sizeBytes: 4 * MIB } : null;
   const handlers = new Set<ProgressHandler>();
   const stopRequested = new Set<string>();
 
@@ -137,7 +156,12 @@ export function createPreviewBridge(query: string): Bridge {
     if (!offeredUpdate) throw ALREADY_CURRENT;
     for (let step = 0; step <= UPDATE_STEPS; step++) {
       const received = Math.round((offeredUpdate.sizeBytes * step) / UPDATE_STEPS);
-      emit({ id: LAUNCHER_PROGRESS_ID, phase: 'downloading', received, total: offeredUpdate.sizeBytes });
+      emit({
+        id: LAUNCHER_PROGRESS_ID,
+        phase: 'downloading',
+        received,
+        total: offeredUpdate.sizeBytes,
+      });
       await wait(UPDATE_STEP_MS);
     }
     throw PREVIEW_STOPS;
@@ -149,7 +173,10 @@ export function createPreviewBridge(query: string): Bridge {
       return {
         launcherVersion: '0.1.0',
         dataFolder: PREVIEW_DATA_FOLDER,
-        products: PRODUCT_IDS.map((id) => ({ ...blank(id, 'unknown'), installed: statusOf(id).installed })),
+        products: PRODUCT_IDS.map((id) => ({
+          ...blank(id, 'unknown'),
+          installed: statusOf(id).installed,
+        })),
       };
     },
     async refreshProduct(id) {

@@ -15,11 +15,16 @@ afterEach(() => {
 /** A store over a scripted bridge; the monotonic clock follows the fake timers. */
 function setup() {
   const scripted = scriptedBridge();
-  const store = createLauncherStore(scripted.bridge, { monotonicNow: () => Date.now(), wallNow: () => Date.now() });
+  const store = createLauncherStore(scripted.bridge, {
+    monotonicNow: () => Date.now(),
+    wallNow: () => Date.now(),
+  });
   return { ...scripted, store, state: () => store.getState() };
 }
 
-const overview = (products = IDS.map((id) => status(id, { availability: 'unknown' }))): Overview => ({
+const overview = (
+  products = IDS.map((id) => status(id, { availability: 'unknown' })),
+): Overview => ({
   launcherVersion: '0.1.0',
   dataFolder: 'C:\\data',
   products,
@@ -31,12 +36,18 @@ describe('start-up', () => {
     bridge.overview.mockResolvedValue(overview());
     bridge.checkLauncherUpdate.mockRejectedValue('The bucket is down.');
     store.start();
-    expect(bridge.onProgress.mock.invocationCallOrder[0]).toBeLessThan(bridge.overview.mock.invocationCallOrder[0]!);
+    expect(bridge.onProgress.mock.invocationCallOrder[0]).toBeLessThan(
+      bridge.overview.mock.invocationCallOrder[0]!,
+    );
     await vi.runAllTimersAsync();
     expect(state().overview?.launcherVersion).toBe('0.1.0');
     expect(Object.keys(state().statuses)).toEqual(IDS);
     expect(bridge.refreshProduct.mock.calls.map(([id]) => id)).toEqual(IDS);
-    expect(state().checking).toEqual({ 'tavelle-engine': true, 'tavelle-zerith': true, 'gaming-hub': true });
+    expect(state().checking).toEqual({
+      'tavelle-engine': true,
+      'tavelle-zerith': true,
+      'gaming-hub': true,
+    });
     // A quiet check that fails leaves no message anywhere.
     expect(state().update).toEqual({ step: 'idle' });
     expect(state().toasts).toEqual([]);
@@ -76,10 +87,16 @@ describe('progress and speed', () => {
     store.start();
     await vi.runAllTimersAsync();
     void state().install('gaming-hub');
-    const at = (received: number) => emit({ id: 'gaming-hub', phase: 'downloading', received, total: 10_000_000 });
+    const at = (received: number) =>
+      emit({ id: 'gaming-hub', phase: 'downloading', received, total: 10_000_000 });
 
     at(0);
-    expect(state().jobs['gaming-hub']).toEqual({ phase: 'downloading', received: 0, total: 10_000_000, speed: 0 });
+    expect(state().jobs['gaming-hub']).toEqual({
+      phase: 'downloading',
+      received: 0,
+      total: 10_000_000,
+      speed: 0,
+    });
     vi.advanceTimersByTime(499);
     at(400_000);
     expect(state().jobs['gaming-hub']?.speed).toBe(0); // younger than 500 ms: the sample's speed, 0
@@ -93,7 +110,12 @@ describe('progress and speed', () => {
     at(3_100_000);
     expect(state().jobs['gaming-hub']?.speed).toBe(1_400_000);
     emit({ id: 'gaming-hub', phase: 'unpacking', received: 3, total: 30 });
-    expect(state().jobs['gaming-hub']).toEqual({ phase: 'unpacking', received: 3, total: 30, speed: 0 });
+    expect(state().jobs['gaming-hub']).toEqual({
+      phase: 'unpacking',
+      received: 3,
+      total: 30,
+      speed: 0,
+    });
     expect(bridge.installProduct).toHaveBeenCalledWith('gaming-hub');
   });
 
@@ -159,15 +181,34 @@ describe('notifications', () => {
 
 describe('install', () => {
   it.each([
-    [status('gaming-hub', { installed: copy('0.1.0') }), true, 'success', 'Orvanta Gaming Hub 0.1.0 is installed.'],
-    [status('gaming-hub', { installed: copy(null, false) }), true, 'success', 'Orvanta Gaming Hub is installed.'],
     [
-      status('gaming-hub', { installed: copy('0.1.0'), latest: build('0.2.0'), updateAvailable: true }),
+      status('gaming-hub', { installed: copy('0.1.0') }),
+      true,
+      'success',
+      'Orvanta Gaming Hub 0.1.0 is installed.',
+    ],
+    [
+      status('gaming-hub', { installed: copy(null, false) }),
+      true,
+      'success',
+      'Orvanta Gaming Hub is installed.',
+    ],
+    [
+      status('gaming-hub', {
+        installed: copy('0.1.0'),
+        latest: build('0.2.0'),
+        updateAvailable: true,
+      }),
       false,
       'info',
       'Setup closed before it finished, so Orvanta Gaming Hub was not updated.',
     ],
-    [status('gaming-hub'), false, 'info', 'Setup closed before it finished, so Orvanta Gaming Hub is not installed.'],
+    [
+      status('gaming-hub'),
+      false,
+      'info',
+      'Setup closed before it finished, so Orvanta Gaming Hub is not installed.',
+    ],
   ])('%#: completes with %s and tells the user', async (returned, result, kind, text) => {
     const { bridge, store, state } = setup();
     bridge.installProduct.mockResolvedValue(returned);
@@ -227,7 +268,10 @@ describe('installAll', () => {
     const all = state().installAll();
     expect(state().installingAll).toBe(true);
     await all;
-    expect(bridge.installProduct.mock.calls.map(([id]) => id)).toEqual(['tavelle-engine', 'tavelle-zerith']);
+    expect(bridge.installProduct.mock.calls.map(([id]) => id)).toEqual([
+      'tavelle-engine',
+      'tavelle-zerith',
+    ]);
     expect(state().installingAll).toBe(false);
     expect(state().toasts.map((toast) => toast.text)).toEqual([
       'Tavelle Engine 1.0.0 is installed.',
@@ -270,7 +314,10 @@ describe('refresh', () => {
     store.start();
     void state().install('tavelle-zerith');
     void state().refreshAll();
-    expect(bridge.refreshProduct.mock.calls.map(([id]) => id)).toEqual(['tavelle-engine', 'gaming-hub']);
+    expect(bridge.refreshProduct.mock.calls.map(([id]) => id)).toEqual([
+      'tavelle-engine',
+      'gaming-hub',
+    ]);
   });
 
   it.each([
@@ -366,7 +413,12 @@ describe('launcher update', () => {
     store.start();
     await state().checkUpdate();
     void state().installUpdate();
-    expect(state().update).toEqual({ step: 'downloading', update: offered, received: 0, total: 4_000 });
+    expect(state().update).toEqual({
+      step: 'downloading',
+      update: offered,
+      received: 0,
+      total: 4_000,
+    });
     emit({ id: 'launcher', phase: 'downloading', received: 1_000, total: 4_000 });
     expect(state().update).toMatchObject({ step: 'downloading', received: 1_000 });
     // A check that starts or completes during the download changes nothing.
@@ -375,7 +427,10 @@ describe('launcher update', () => {
     expect(state().update).toMatchObject({ step: 'downloading', received: 1_000 });
     install.reject(new Error('The launcher setup could not be started.'));
     await vi.advanceTimersByTimeAsync(0);
-    expect(state().update).toEqual({ step: 'failed', message: 'The launcher setup could not be started.' });
+    expect(state().update).toEqual({
+      step: 'failed',
+      message: 'The launcher setup could not be started.',
+    });
   });
 
   it('installUpdate does nothing unless an update is available', async () => {

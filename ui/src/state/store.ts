@@ -2,7 +2,14 @@ import { LAUNCHER_PROGRESS_ID, DOWNLOAD_CANCELLED } from '../bridge/constants';
 import { errorText } from '../bridge/errorText';
 import type { Bridge, InstallProgress, ProductStatus, Unsubscribe } from '../bridge/types';
 import { productById, productCatalog } from '../catalog/catalog';
-import type { Job, LauncherActions, LauncherFields, LauncherState, Toast, ToastKind } from './types';
+import type {
+  Job,
+  LauncherActions,
+  LauncherFields,
+  LauncherState,
+  Toast,
+  ToastKind,
+} from './types';
 
 /** How many notifications stay on screen; older ones are dropped at once. */
 export const MAX_TOASTS = 4;
@@ -185,7 +192,12 @@ export function createLauncherStore(bridge: Bridge, clocks: Clocks = defaultCloc
       putStatus(status);
       const installed = status.installed;
       if (installed && !status.updateAvailable) {
-        pushToast('success', installed.version ? `${name} ${installed.version} is installed.` : `${name} is installed.`);
+        pushToast(
+          'success',
+          installed.version
+            ? `${name} ${installed.version} is installed.`
+            : `${name} is installed.`,
+        );
         result = true;
       } else {
         pushToast(
@@ -209,7 +221,8 @@ export function createLauncherStore(bridge: Bridge, clocks: Clocks = defaultCloc
     try {
       for (const product of productCatalog) {
         const status = fields.statuses[product.id];
-        const qualifies = status?.availability === 'available' && !status.installed && !fields.jobs[product.id];
+        const qualifies =
+          status?.availability === 'available' && !status.installed && !fields.jobs[product.id];
         if (!qualifies) continue;
         if (!(await install(product.id))) break;
       }
@@ -241,7 +254,8 @@ export function createLauncherStore(bridge: Bridge, clocks: Clocks = defaultCloc
       const status = await bridge.uninstallProduct(id);
       putStatus(status);
       if (!status.installed) pushToast('success', `${name} was removed.`);
-      else if (!status.installed.managed) pushToast('info', `Windows Settings is open. Remove ${name} from the list there.`);
+      else if (!status.installed.managed)
+        pushToast('info', `Windows Settings is open. Remove ${name} from the list there.`);
     } catch (failure) {
       pushToast('error', errorText(failure));
     }
@@ -257,10 +271,13 @@ export function createLauncherStore(bridge: Bridge, clocks: Clocks = defaultCloc
     if (!downloading()) commit({ update: { step: 'checking' } });
     try {
       const update = await bridge.checkLauncherUpdate();
-      if (!downloading()) commit({ update: update ? { step: 'available', update } : { step: 'current' } });
+      if (!downloading())
+        commit({ update: update ? { step: 'available', update } : { step: 'current' } });
     } catch (failure) {
       if (!downloading()) {
-        commit({ update: quiet ? { step: 'idle' } : { step: 'failed', message: errorText(failure) } });
+        commit({
+          update: quiet ? { step: 'idle' } : { step: 'failed', message: errorText(failure) },
+        });
       }
     }
   }

@@ -19,7 +19,15 @@ export function deferred<T>(): Deferred<T> {
 }
 
 export function status(id: string, change: Partial<ProductStatus> = {}): ProductStatus {
-  return { id, availability: 'available', message: null, latest: null, installed: null, updateAvailable: false, ...change };
+  return {
+    id,
+    availability: 'available',
+    message: null,
+    latest: null,
+    installed: null,
+    updateAvailable: false,
+    ...change,
+  };
 }
 
 export const build = (version = '1.0.0', kind: 'archive' | 'installer' = 'archive') => ({

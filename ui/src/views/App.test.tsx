@@ -21,7 +21,8 @@ async function renderWith(products?: ProductStatus[]) {
   return { ...scripted, view };
 }
 
-const card = (id: string) => document.querySelector<HTMLElement>(`article.card[data-product="${id}"]`)!;
+const card = (id: string) =>
+  document.querySelector<HTMLElement>(`article.card[data-product="${id}"]`)!;
 
 describe('library', () => {
   it('before any status, every card is checking and every sidebar dot is muted', async () => {
@@ -30,11 +31,21 @@ describe('library', () => {
       const inside = within(card(id));
       expect(inside.getByText('Checking', { selector: '.pill' })).toBeTruthy();
       expect(inside.getByText('Looking for the current build')).toBeTruthy();
-      expect((inside.getByRole('button', { name: 'Checking' }) as HTMLButtonElement).disabled).toBe(true);
+      expect((inside.getByRole('button', { name: 'Checking' }) as HTMLButtonElement).disabled).toBe(
+        true,
+      );
     }
     const dots = [...document.querySelectorAll('.nav .dot')];
-    expect(dots.map((dot) => dot.className)).toEqual(['dot dot--muted', 'dot dot--muted', 'dot dot--muted']);
-    expect(dots.map((dot) => dot.getAttribute('aria-label'))).toEqual(['Checking', 'Checking', 'Checking']);
+    expect(dots.map((dot) => dot.className)).toEqual([
+      'dot dot--muted',
+      'dot dot--muted',
+      'dot dot--muted',
+    ]);
+    expect(dots.map((dot) => dot.getAttribute('aria-label'))).toEqual([
+      'Checking',
+      'Checking',
+      'Checking',
+    ]);
   });
 
   it.each([
@@ -42,7 +53,11 @@ describe('library', () => {
     [2, true],
     [3, true],
   ])('with %i installable products, Install all shows: %s', async (count, shown) => {
-    await renderWith(IDS.map((id, i) => status(id, i < count ? { latest: build() } : { availability: 'unpublished' })));
+    await renderWith(
+      IDS.map((id, i) =>
+        status(id, i < count ? { latest: build() } : { availability: 'unpublished' }),
+      ),
+    );
     expect(screen.queryByRole('button', { name: 'Install all' }) !== null).toBe(shown);
   });
 
@@ -53,7 +68,9 @@ describe('library', () => {
       status('gaming-hub', { availability: 'unpublished' }),
     ]);
     const foot = card('tavelle-engine').querySelector('.card__foot')!;
-    expect([...foot.querySelectorAll('button')].map((button) => button.textContent)).toEqual(['Details']);
+    expect([...foot.querySelectorAll('button')].map((button) => button.textContent)).toEqual([
+      'Details',
+    ]);
   });
 
   it('icons are hidden from assistive technology and never focusable', async () => {
@@ -70,8 +87,12 @@ describe('library', () => {
 describe('progress', () => {
   it('a download of unknown size reads 0%, has an indeterminate bar and shows 0 B as its total', async () => {
     const { emit } = await renderWith(IDS.map((id) => status(id, { latest: build() })));
-    fireEvent.click(within(card('gaming-hub')).getByRole('button', { name: 'Install Orvanta Gaming Hub' }));
-    expect(await within(card('gaming-hub')).findByText('Getting ready', { selector: '.job__text' })).toBeTruthy();
+    fireEvent.click(
+      within(card('gaming-hub')).getByRole('button', { name: 'Install Orvanta Gaming Hub' }),
+    );
+    expect(
+      await within(card('gaming-hub')).findByText('Getting ready', { selector: '.job__text' }),
+    ).toBeTruthy();
     emit({ id: 'gaming-hub', phase: 'downloading', received: 2048, total: 0 });
     fireEvent.click(document.querySelector('.nav__item[data-product="gaming-hub"]')!);
     await screen.findByText('Downloading 0%', { selector: '.job__text' });
@@ -85,7 +106,9 @@ describe('progress', () => {
     // A new phase reaches screen readers at once.
     expect(screen.getByRole('status').textContent).toBe('Setup is open');
     expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
-    expect(document.querySelector('.job__detail')?.textContent).toBe('Finish the setup window to continue.');
+    expect(document.querySelector('.job__detail')?.textContent).toBe(
+      'Finish the setup window to continue.',
+    );
   });
 });
 
@@ -124,14 +147,24 @@ describe('settings', () => {
     const { bridge } = await renderWith(IDS.map((id) => status(id, { latest: build() })));
     const check = deferred<{ version: string; sizeBytes: number } | null>();
     bridge.checkLauncherUpdate.mockReturnValue(check.promise);
-    fireEvent.click(within(card('gaming-hub')).getByRole('button', { name: 'Install Orvanta Gaming Hub' }));
+    fireEvent.click(
+      within(card('gaming-hub')).getByRole('button', { name: 'Install Orvanta Gaming Hub' }),
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Check for updates' }));
     check.resolve({ version: '0.2.0', sizeBytes: 4_194_304 });
-    const update = await within(screen.getByRole('main')).findByRole('button', { name: 'Update to 0.2.0' });
+    const update = await within(screen.getByRole('main')).findByRole('button', {
+      name: 'Update to 0.2.0',
+    });
     expect((update as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getByText('Version 0.2.0 is ready. Wait for the current install to finish first.', { selector: '.row__hint' })).toBeTruthy();
-    expect(screen.getByText('Update to 0.2.0', { selector: '.nav__item--update .nav__name' })).toBeTruthy();
+    expect(
+      screen.getByText('Version 0.2.0 is ready. Wait for the current install to finish first.', {
+        selector: '.row__hint',
+      }),
+    ).toBeTruthy();
+    expect(
+      screen.getByText('Update to 0.2.0', { selector: '.nav__item--update .nav__name' }),
+    ).toBeTruthy();
   });
 });
 

@@ -27,15 +27,31 @@ export function StartErrorPage({ message }: { message: string }) {
   );
 }
 
-function Content({ launcher, view, onNavigate }: { launcher: LauncherState; view: View; onNavigate: (view: View) => void }) {
+function Content({
+  launcher,
+  view,
+  onNavigate,
+}: {
+  launcher: LauncherState;
+  view: View;
+  onNavigate: (view: View) => void;
+}) {
   if (launcher.startError !== null) return <StartErrorPage message={launcher.startError} />;
   switch (view.name) {
     case 'product':
-      return <ProductPage launcher={launcher} id={view.id} onBack={() => onNavigate({ name: 'library' })} />;
+      return (
+        <ProductPage
+          launcher={launcher}
+          id={view.id}
+          onBack={() => onNavigate({ name: 'library' })}
+        />
+      );
     case 'settings':
       return <SettingsPage launcher={launcher} />;
     case 'library':
-      return <LibraryPage launcher={launcher} onOpen={(id) => onNavigate({ name: 'product', id })} />;
+      return (
+        <LibraryPage launcher={launcher} onOpen={(id) => onNavigate({ name: 'product', id })} />
+      );
   }
 }
 

@@ -4,7 +4,13 @@ import type { LauncherState } from '../state/types';
 import { Icon } from './Icon';
 import { ProductCard } from './ProductCard';
 
-export function LibraryPage({ launcher, onOpen }: { launcher: LauncherState; onOpen: (id: string) => void }) {
+export function LibraryPage({
+  launcher,
+  onOpen,
+}: {
+  launcher: LauncherState;
+  onOpen: (id: string) => void;
+}) {
   const installable = productCatalog.filter((product) => {
     const status = launcher.statuses[product.id];
     return status?.availability === 'available' && !status.installed;
@@ -19,7 +25,8 @@ export function LibraryPage({ launcher, onOpen }: { launcher: LauncherState; onO
             Velmora for {platformName()}
           </h1>
           <p class="page__lede">
-            Install, update and open Tavelle Engine, Tavelle Zerith IDE and the Orvanta Gaming Hub from one place.
+            Install, update and open Tavelle Engine, Tavelle Zerith IDE and the Orvanta Gaming Hub
+            from one place.
           </p>
         </div>
         <div class="page__tools">

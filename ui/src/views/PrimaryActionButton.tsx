@@ -18,13 +18,23 @@ export function PrimaryActionButton({ launcher, id, small = false }: Props) {
   switch (primaryActionKind(status)) {
     case 'install':
       return (
-        <button type="button" class={primary} aria-label={`Install ${name}`} onClick={() => void launcher.install(id)}>
+        <button
+          type="button"
+          class={primary}
+          aria-label={`Install ${name}`}
+          onClick={() => void launcher.install(id)}
+        >
           <Icon name="download" /> Install
         </button>
       );
     case 'update':
       return (
-        <button type="button" class={primary} aria-label={`Update ${name}`} onClick={() => void launcher.install(id)}>
+        <button
+          type="button"
+          class={primary}
+          aria-label={`Update ${name}`}
+          onClick={() => void launcher.install(id)}
+        >
           <Icon name="update" /> Update
         </button>
       );

@@ -84,7 +84,11 @@ export function ProductPage({ launcher, id, onBack }: Props) {
             </div>
             <div class="actions__group actions__group--more">
               {installed?.location && (
-                <button type="button" class="btn btn--ghost" onClick={() => launcher.openFolder(id)}>
+                <button
+                  type="button"
+                  class="btn btn--ghost"
+                  onClick={() => launcher.openFolder(id)}
+                >
                   <Icon name="folder" /> Open folder
                 </button>
               )}
@@ -109,7 +113,8 @@ export function ProductPage({ launcher, id, onBack }: Props) {
                   aria-describedby={`${confirmId}-text`}
                 >
                   <p class="confirm__text" id={`${confirmId}-text`}>
-                    Remove {product.name}? This deletes its folder, including anything saved inside it.
+                    Remove {product.name}? This deletes its folder, including anything saved inside
+                    it.
                   </p>
                   <div class="confirm__buttons">
                     <button
@@ -128,7 +133,11 @@ export function ProductPage({ launcher, id, onBack }: Props) {
                   </div>
                 </div>
               )}
-              <button type="button" class="btn btn--ghost" onClick={() => launcher.openLink(product.link)}>
+              <button
+                type="button"
+                class="btn btn--ghost"
+                onClick={() => launcher.openLink(product.link)}
+              >
                 <Icon name="external" /> Website
               </button>
             </div>

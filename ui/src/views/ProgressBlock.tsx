@@ -26,7 +26,11 @@ function jobTexts(job: Job): JobTexts {
         detail: job.total > 0 ? [`${job.received} of ${job.total} files`] : null,
       };
     case 'installing':
-      return { percentage: null, label: 'Setup is open', detail: ['Finish the setup window to continue.'] };
+      return {
+        percentage: null,
+        label: 'Setup is open',
+        detail: ['Finish the setup window to continue.'],
+      };
     case 'starting':
       return { percentage: null, label: 'Getting ready', detail: null };
   }

@@ -30,7 +30,9 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
         <h2 class="panel__title">Launcher</h2>
         <div class="row">
           <div class="row__text">
-            <span class="row__label">{overview ? `Version ${overview.launcherVersion}` : 'Version'}</span>
+            <span class="row__label">
+              {overview ? `Version ${overview.launcherVersion}` : 'Version'}
+            </span>
             <p class={failed ? 'row__hint row__hint--problem' : 'row__hint'}>{hint}</p>
             <span class="visually-hidden" role="status">
               {announcedHint}
@@ -76,10 +78,15 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
             <span class="row__label">Launcher folder</span>
             {overview && <span class="row__path">{overview.dataFolder}</span>}
             <p class="row__hint">
-              Portable builds are unpacked here. Downloads are deleted once they have been checked and installed.
+              Portable builds are unpacked here. Downloads are deleted once they have been checked
+              and installed.
             </p>
           </div>
-          <button type="button" class="btn btn--secondary btn--sm" onClick={() => launcher.openDataFolder()}>
+          <button
+            type="button"
+            class="btn btn--secondary btn--sm"
+            onClick={() => launcher.openDataFolder()}
+          >
             <Icon name="folder" size={16} /> Open folder
           </button>
         </div>
@@ -88,8 +95,9 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
       <section class="panel">
         <h2 class="panel__title">Download checks</h2>
         <p class="panel__text">
-          Every download comes from the Velmora release bucket and is checked against the SHA-256 checksum in its
-          release manifest before it is opened. A file that does not match is discarded.
+          Every download comes from the Velmora release bucket and is checked against the SHA-256
+          checksum in its release manifest before it is opened. A file that does not match is
+          discarded.
         </p>
       </section>
 

@@ -45,14 +45,23 @@ export function Sidebar({ launcher, view, onNavigate, preview }: Props) {
             >
               <img class="nav__logo" src={product.logo} alt="" width={24} height={24} />{' '}
               <span class="nav__name">{product.shortName}</span>
-              <span class={`dot dot--${summary.tone}`} role="img" aria-label={summary.label} title={summary.label} />
+              <span
+                class={`dot dot--${summary.tone}`}
+                role="img"
+                aria-label={summary.label}
+                title={summary.label}
+              />
             </button>
           );
         })}
       </nav>
       <div class="sidebar__foot">
         {(update.step === 'available' || update.step === 'downloading') && (
-          <button type="button" class="nav__item nav__item--update" onClick={() => onNavigate({ name: 'settings' })}>
+          <button
+            type="button"
+            class="nav__item nav__item--update"
+            onClick={() => onNavigate({ name: 'settings' })}
+          >
             <Icon name="update" /> <span class="nav__name">Update to {update.update.version}</span>
           </button>
         )}

@@ -17,9 +17,15 @@ export interface Announcement {
  * region reads every change aloud; so a new phase is announced at once, and within a phase the
  * current text replaces the announced one only when the last announcement is 10 seconds old.
  */
-export function nextAnnouncement(previous: Announcement | null, phase: string, text: string, now: number): Announcement {
+export function nextAnnouncement(
+  previous: Announcement | null,
+  phase: string,
+  text: string,
+  now: number,
+): Announcement {
   if (previous === null || previous.phase !== phase) return { text, phase, at: now };
-  if (text !== previous.text && now - previous.at >= ANNOUNCE_EVERY_MS) return { text, phase, at: now };
+  if (text !== previous.text && now - previous.at >= ANNOUNCE_EVERY_MS)
+    return { text, phase, at: now };
   return previous;
 }
 

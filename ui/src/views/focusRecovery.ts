@@ -28,14 +28,19 @@ export function useFocusTracking(): void {
 /** True when the focused element was removed from the page and nothing else took focus since. */
 function focusWasDropped(): boolean {
   const active = document.activeElement;
-  return (active === null || active === document.body) && lastFocused !== null && !lastFocused.isConnected;
+  return (
+    (active === null || active === document.body) &&
+    lastFocused !== null &&
+    !lastFocused.isConnected
+  );
 }
 
 /** Moves focus to the region's natural next control when the control that had it was removed from it. */
 export function recoverFocusIn(scope: HTMLElement | null): void {
   if (scope === null || lastScope !== scope || !focusWasDropped()) return;
   const target =
-    scope.querySelector<HTMLElement>('button:not(:disabled)') ?? scope.querySelector<HTMLElement>('[data-focus-fallback]');
+    scope.querySelector<HTMLElement>('button:not(:disabled)') ??
+    scope.querySelector<HTMLElement>('[data-focus-fallback]');
   target?.focus();
 }
 

@@ -1,3 +1,4 @@
 export type View = { name: 'library' } | { name: 'product'; id: string } | { name: 'settings' };
 
-export const viewKey = (view: View): string => (view.name === 'product' ? `product:${view.id}` : view.name);
+export const viewKey = (view: View): string =>
+  view.name === 'product' ? `product:${view.id}` : view.name;

@@ -24,7 +24,9 @@ describe('built page', () => {
   it('keeps the preview data out of the main chunk and loads it as its own chunk', () => {
     const entry = page.match(/src="\.\/(assets\/index-[\w-]+\.js)"/)![1]!;
     const main = read(entry);
-    const preview = assets.find((file) => file.startsWith('previewBridge-') && file.endsWith('.js'));
+    const preview = assets.find(
+      (file) => file.startsWith('previewBridge-') && file.endsWith('.js'),
+    );
     expect(preview).toBeDefined();
     expect(main).not.toContain('The browser preview stops here.');
     expect(read(`assets/${preview}`)).toContain('The browser preview stops here.');
@@ -38,7 +40,9 @@ describe('built page', () => {
       const family = face.match(/font-family:\s*"?'?([^;"']+)/)![1];
       const weight = face.match(/font-weight:\s*(\d+)/)![1];
       expect(face).toMatch(/font-display:\s*swap/);
-      expect(face).toMatch(/url\([^)]*latin-\d+-normal-[\w-]+\.woff2\) format\("woff2"\),\s*url\([^)]*\.woff\) format\("woff"\)/);
+      expect(face).toMatch(
+        /url\([^)]*latin-\d+-normal-[\w-]+\.woff2\) format\("woff2"\),\s*url\([^)]*\.woff\) format\("woff"\)/,
+      );
       return `${family} ${weight}`;
     });
     expect(described.sort()).toEqual([
@@ -50,14 +54,22 @@ describe('built page', () => {
       'Inter 500',
       'Inter 600',
     ]);
-    expect(assets.filter((file) => /\.woff2?$/.test(file)).every((file) => /-latin-\d+-normal-/.test(file))).toBe(true);
+    expect(
+      assets
+        .filter((file) => /\.woff2?$/.test(file))
+        .every((file) => /-latin-\d+-normal-/.test(file)),
+    ).toBe(true);
   });
 
   it('preloads only font files the style sheet itself loads', () => {
     // A preload the page never uses is a wasted request before the first paint; one that misses
     // the style sheet's file makes the browser fetch the font twice.
     const css = read(`assets/${assets.find((file) => file.endsWith('.css'))}`);
-    const preloads = [...page.matchAll(/<link rel="preload" href="\.\/assets\/([^"]+)" as="font" type="font\/woff2" crossorigin/g)].map((m) => m[1]!);
+    const preloads = [
+      ...page.matchAll(
+        /<link rel="preload" href="\.\/assets\/([^"]+)" as="font" type="font\/woff2" crossorigin/g,
+      ),
+    ].map((m) => m[1]!);
     expect(preloads.length).toBeGreaterThan(0);
     for (const file of preloads) {
       expect(assets).toContain(file);
@@ -68,10 +80,17 @@ describe('built page', () => {
 
   it('ships the four images at their sizes', () => {
     const size = (prefix: string) => {
-      const png = readFileSync(join(dist, 'assets', assets.find((file) => file.startsWith(prefix) && file.endsWith('.png'))!));
+      const png = readFileSync(
+        join(
+          dist,
+          'assets',
+          assets.find((file) => file.startsWith(prefix) && file.endsWith('.png'))!,
+        ),
+      );
       return [png.readUInt32BE(16), png.readUInt32BE(20)];
     };
     expect(size('velmora-wordmark-')).toEqual([378, 120]);
-    for (const logo of ['tavelle-engine-', 'tavelle-zerith-', 'orvanta-']) expect(size(logo)).toEqual([256, 256]);
+    for (const logo of ['tavelle-engine-', 'tavelle-zerith-', 'orvanta-'])
+      expect(size(logo)).toEqual([256, 256]);
   });
 });

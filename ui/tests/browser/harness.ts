@@ -21,7 +21,8 @@ const types: Record<string, string> = {
 
 /** Serves the built page from ui/dist on a loopback port. */
 export async function serveDist(): Promise<{ origin: string; close: () => Promise<void> }> {
-  if (!existsSync(join(dist, 'index.html'))) throw new Error('ui/dist is missing: run npm run build first');
+  if (!existsSync(join(dist, 'index.html')))
+    throw new Error('ui/dist is missing: run npm run build first');
   const server: Server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://localhost').pathname);
     const file = normalize(join(dist, path === '/' ? 'index.html' : path));
@@ -89,15 +90,23 @@ export function sidewaysOverflow(page: Page): Promise<string[]> {
         const style = getComputedStyle(up);
         if (style.overflowX !== 'visible') {
           const left = up.getBoundingClientRect().left + up.clientLeft;
-          return { left, right: left + up.clientWidth, ellipsis: style.textOverflow === 'ellipsis' };
+          return {
+            left,
+            right: left + up.clientWidth,
+            ellipsis: style.textOverflow === 'ellipsis',
+          };
         }
       }
       return { left: 0, right: document.documentElement.clientWidth, ellipsis: false };
     };
-    const outside = (rect: DOMRect, box: Box) => rect.left < box.left - 0.5 || rect.right > box.right + 0.5;
+    const outside = (rect: DOMRect, box: Box) =>
+      rect.left < box.left - 0.5 || rect.right > box.right + 0.5;
     const report = (what: string, rect: DOMRect, box: Box, edge: string) =>
-      problems.push(`${what} spans ${Math.round(rect.left)}..${Math.round(rect.right)}, ${edge} ${Math.round(box.left)}..${Math.round(box.right)}`);
-    const skipped = (el: Element) => el.closest('.card__glow, .hero__glow, .visually-hidden') !== null;
+      problems.push(
+        `${what} spans ${Math.round(rect.left)}..${Math.round(rect.right)}, ${edge} ${Math.round(box.left)}..${Math.round(box.right)}`,
+      );
+    const skipped = (el: Element) =>
+      el.closest('.card__glow, .hero__glow, .visually-hidden') !== null;
     for (const root of document.querySelectorAll('.content, .sidebar, .toasts')) {
       for (const el of root.querySelectorAll('*')) {
         if (skipped(el)) continue;
@@ -130,9 +139,20 @@ const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 export async function axeViolations(page: Page): Promise<string[]> {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: axeSource });
   const found = await page.evaluate(async () => {
-    const axe = (window as unknown as { axe: { run(context: Document): Promise<{ violations: { id: string; nodes: { target: string[] }[] }[] }> } }).axe;
+    const axe = (
+      window as unknown as {
+        axe: {
+          run(
+            context: Document,
+          ): Promise<{ violations: { id: string; nodes: { target: string[] }[] }[] }>;
+        };
+      }
+    ).axe;
     const result = await axe.run(document);
-    return result.violations.map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+    return result.violations.map(
+      (violation) =>
+        `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`,
+    );
   });
   return found;
 }
@@ -153,9 +173,15 @@ export async function openPage(
   query: string,
   options: OpenOptions = {},
 ): Promise<{ page: Page; context: BrowserContext; errors: string[] }> {
-  const size: { width: number; height: number; deviceScaleFactor?: number } = options.size ?? SIZES[0];
+  const size: { width: number; height: number; deviceScaleFactor?: number } =
+    options.size ?? SIZES[0];
   const { deviceScaleFactor, ...viewport } = size;
-  const context = await browser.newContext({ viewport, deviceScaleFactor: deviceScaleFactor ?? 1, locale: 'en-GB', timezoneId: 'UTC' });
+  const context = await browser.newContext({
+    viewport,
+    deviceScaleFactor: deviceScaleFactor ?? 1,
+    locale: 'en-GB',
+    timezoneId: 'UTC',
+  });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -172,7 +198,10 @@ export async function openPage(
  */
 export async function checksSettled(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Check for updates', disabled: false }).waitFor();
-  await page.locator('article.card .pill', { hasText: 'Checking' }).first().waitFor({ state: 'detached' });
+  await page
+    .locator('article.card .pill', { hasText: 'Checking' })
+    .first()
+    .waitFor({ state: 'detached' });
 }
 
 /** A short description of the element that has keyboard focus: its accessible name or its class. */

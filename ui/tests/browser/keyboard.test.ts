@@ -2,7 +2,14 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import type { ProductStatus } from '../../src/bridge/types';
 import { allInstallable, scriptedHost } from './scriptedHost';
-import { checksSettled, focused, launchChromium, openPage, serveDist, type OpenOptions } from './harness';
+import {
+  checksSettled,
+  focused,
+  launchChromium,
+  openPage,
+  serveDist,
+  type OpenOptions,
+} from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -17,13 +24,23 @@ afterAll(async () => {
   await server?.close();
 });
 
-const open = (query: string, options: OpenOptions = {}) => openPage(browser, server.origin, query, options);
+const open = (query: string, options: OpenOptions = {}) =>
+  openPage(browser, server.origin, query, options);
 const card = (page: Page, id: string) => page.locator(`article.card[data-product="${id}"]`);
-const emit = (page: Page, payload: unknown) => page.evaluate((event) => (window as unknown as { __emit(p: unknown): void }).__emit(event), payload);
+const emit = (page: Page, payload: unknown) =>
+  page.evaluate(
+    (event) => (window as unknown as { __emit(p: unknown): void }).__emit(event),
+    payload,
+  );
 
 const installedHub: ProductStatus = {
   ...allInstallable[2]!,
-  installed: { version: '1.0.0', location: 'C:\\apps\\gaming-hub\\1.0.0', managed: true, canLaunch: true },
+  installed: {
+    version: '1.0.0',
+    location: 'C:\\apps\\gaming-hub\\1.0.0',
+    managed: true,
+    canLaunch: true,
+  },
 };
 
 describe('focus follows replaced controls', () => {
@@ -38,8 +55,17 @@ describe('focus follows replaced controls', () => {
     // Cancel goes away once unpacking starts: the block itself keeps focus, not the document.
     await emit(page, { id: 'gaming-hub', phase: 'unpacking', received: 1, total: 3 });
     await expect.poll(() => focused(page)).toMatch(/^div\.job\.job--compact /);
-    await page.evaluate((status) => (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall('gaming-hub', status), installedHub);
-    await expect.poll(() => focused(page)).toBe('button.btn.btn--primary.btn--sm Launch Orvanta Gaming Hub');
+    await page.evaluate(
+      (status) =>
+        (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall(
+          'gaming-hub',
+          status,
+        ),
+      installedHub,
+    );
+    await expect
+      .poll(() => focused(page))
+      .toBe('button.btn.btn--primary.btn--sm Launch Orvanta Gaming Hub');
     await context.close();
   });
 
@@ -64,7 +90,9 @@ describe('focus follows replaced controls', () => {
 
   it('the removal confirmation follows Uninstall in Tab order, and Escape or Keep returns to Uninstall', async () => {
     const { page, context } = await open('?demo=full');
-    await expect.poll(() => card(page, 'tavelle-engine').locator('.pill').textContent()).toBe('Installed');
+    await expect
+      .poll(() => card(page, 'tavelle-engine').locator('.pill').textContent())
+      .toBe('Installed');
     await page.locator('.nav__item[data-product="tavelle-engine"]').click();
     const uninstall = page.getByRole('button', { name: 'Uninstall' });
     await uninstall.focus();
@@ -75,7 +103,11 @@ describe('focus follows replaced controls', () => {
       await page.keyboard.press('Tab');
       order.push(await focused(page));
     }
-    expect(order).toEqual(['button.btn.btn--danger.btn--sm Remove', 'button.btn.btn--ghost.btn--sm Keep', 'button.btn.btn--ghost Website']);
+    expect(order).toEqual([
+      'button.btn.btn--danger.btn--sm Remove',
+      'button.btn.btn--ghost.btn--sm Keep',
+      'button.btn.btn--ghost Website',
+    ]);
     await page.keyboard.press('Escape');
     expect(await page.locator('.confirm').count()).toBe(0);
     expect(await focused(page)).toBe('button.btn.btn--ghost Uninstall');
@@ -104,17 +136,24 @@ describe('focus follows replaced controls', () => {
     await update.focus();
     await page.keyboard.press('Enter');
     await expect.poll(() => focused(page)).toBe('progress.bar Downloading the launcher update');
-    await expect.poll(() => focused(page), { timeout: 10_000 }).toBe('button.btn.btn--secondary.btn--sm Check for updates');
+    await expect
+      .poll(() => focused(page), { timeout: 10_000 })
+      .toBe('button.btn.btn--secondary.btn--sm Check for updates');
     await context.close();
   });
 });
 
 describe('screen readers', () => {
   it('hear each phase and at most one progress update every 10 seconds over a minute, and the result once', async () => {
-    const { page, context } = await open('', { host: scriptedHost({ statuses: allInstallable }), fakeClock: true });
+    const { page, context } = await open('', {
+      host: scriptedHost({ statuses: allInstallable }),
+      fakeClock: true,
+    });
     // From here on the page's time moves only when the test moves it.
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
-    await card(page, 'gaming-hub').getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
+    await card(page, 'gaming-hub')
+      .getByRole('button', { name: 'Install Orvanta Gaming Hub' })
+      .click();
     const status = card(page, 'gaming-hub').getByRole('status');
     const heard: string[] = [];
     const listen = async () => {
@@ -125,11 +164,18 @@ describe('screen readers', () => {
     // A minute of download events, one every 125 ms.
     const total = 480 * 1000;
     for (let step = 1; step <= 480; step += 1) {
-      await emit(page, { id: 'gaming-hub', phase: 'downloading', received: step * 1000 - 500, total });
+      await emit(page, {
+        id: 'gaming-hub',
+        phase: 'downloading',
+        received: step * 1000 - 500,
+        total,
+      });
       await page.clock.runFor(125);
       await listen();
     }
-    expect(await card(page, 'gaming-hub').locator('.job__text').textContent()).toBe('Downloading 99%');
+    expect(await card(page, 'gaming-hub').locator('.job__text').textContent()).toBe(
+      'Downloading 99%',
+    );
     await emit(page, { id: 'gaming-hub', phase: 'unpacking', received: 0, total: 3 });
     await listen();
     expect(heard[0]).toBe('Getting ready');
@@ -140,10 +186,21 @@ describe('screen readers', () => {
     expect(updates).toHaveLength(5);
 
     // The finished install reaches the polite region once, as one notification.
-    await page.evaluate((s) => (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall('gaming-hub', s), installedHub);
+    await page.evaluate(
+      (s) =>
+        (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall(
+          'gaming-hub',
+          s,
+        ),
+      installedHub,
+    );
     await page.getByText('Orvanta Gaming Hub 1.0.0 is installed.').waitFor();
     const announced = await page.evaluate(() =>
-      [...document.querySelectorAll('[role="status"], [aria-live="polite"], [aria-live="assertive"], [role="alert"]')]
+      [
+        ...document.querySelectorAll(
+          '[role="status"], [aria-live="polite"], [aria-live="assertive"], [role="alert"]',
+        ),
+      ]
         .map((region) => region.textContent ?? '')
         .filter((text) => text.includes('is installed.')),
     );

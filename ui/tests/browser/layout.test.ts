@@ -1,7 +1,18 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { allInstallable, scriptedHost } from './scriptedHost';
-import { axeViolations, checksSettled, launchChromium, openPage, screenshot, serveDist, sidewaysOverflow, SIZES, ZOOMED, type OpenOptions } from './harness';
+import {
+  axeViolations,
+  checksSettled,
+  launchChromium,
+  openPage,
+  screenshot,
+  serveDist,
+  sidewaysOverflow,
+  SIZES,
+  ZOOMED,
+  type OpenOptions,
+} from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -16,7 +27,8 @@ afterAll(async () => {
   await server?.close();
 });
 
-const open = (query: string, options: OpenOptions = {}) => openPage(browser, server.origin, query, options);
+const open = (query: string, options: OpenOptions = {}) =>
+  openPage(browser, server.origin, query, options);
 const card = (page: Page, id: string) => page.locator(`article.card[data-product="${id}"]`);
 
 // An error that carries an address with no break in it, as a proxy or TLS failure does.
@@ -69,13 +81,20 @@ const views: ViewCase[] = [
       await checksSettled(page);
       await page.locator('.nav__item[data-product="gaming-hub"]').click();
       await page.getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
-      await expect.poll(() => page.locator('.job__detail').textContent()).toMatch(/ · [\d.]+ [KM]B\/s/);
+      await expect
+        .poll(() => page.locator('.job__detail').textContent())
+        .toMatch(/ · [\d.]+ [KM]B\/s/);
     },
   },
   {
     name: 'product-unreachable-long',
     host: scriptedHost({
-      statuses: allInstallable.map((status) => ({ ...status, availability: 'unreachable', latest: null, message: longAddress })),
+      statuses: allInstallable.map((status) => ({
+        ...status,
+        availability: 'unreachable',
+        latest: null,
+        message: longAddress,
+      })),
     }),
     async prepare(page) {
       await page.locator('.nav__item[data-product="tavelle-engine"]').click();
@@ -104,13 +123,20 @@ const views: ViewCase[] = [
       await page.locator('.row__hint--problem').waitFor();
     },
   },
-  { name: 'start-error-long', host: failingStart, prepare: (page) => page.locator('.page--stopped').waitFor() },
+  {
+    name: 'start-error-long',
+    host: failingStart,
+    prepare: (page) => page.locator('.page--stopped').waitFor(),
+  },
 ];
 
 describe('every view', () => {
   for (const view of views) {
     it(`${view.name}: nothing runs out sideways at 1200, 960 and 480 CSS px, and axe finds nothing`, async () => {
-      const { page, context, errors } = await open(view.query ?? '', view.host ? { host: view.host } : {});
+      const { page, context, errors } = await open(
+        view.query ?? '',
+        view.host ? { host: view.host } : {},
+      );
       await view.prepare(page);
       expect(await axeViolations(page)).toEqual([]);
       for (const size of [...SIZES, ZOOMED]) {
@@ -141,7 +167,9 @@ describe('seams', () => {
     const { page, context } = await open('?demo=full');
     await checksSettled(page);
     await page.locator('.nav__item[data-product="tavelle-zerith"]').click();
-    expect(await actionLines(page)).toEqual([['Update', 'Launch', 'Open folder', 'Uninstall', 'Website']]);
+    expect(await actionLines(page)).toEqual([
+      ['Update', 'Launch', 'Open folder', 'Uninstall', 'Website'],
+    ]);
     await page.setViewportSize(SIZES[1]);
     expect(await actionLines(page)).toEqual([
       ['Update', 'Launch'],
@@ -152,12 +180,27 @@ describe('seams', () => {
 
   for (const size of SIZES) {
     it(`at ${size.width}x${size.height} the library tools stay beside the lede whether or not Install all shows`, async () => {
-      for (const setup of [{ query: '' }, { query: '', host: scriptedHost({ statuses: allInstallable }) }]) {
-        const { page, context } = await open(setup.query, { size, ...(setup.host ? { host: setup.host } : {}) });
-        await expect.poll(() => page.getByRole('button', { name: 'Check for updates' }).count()).toBe(1);
+      for (const setup of [
+        { query: '' },
+        { query: '', host: scriptedHost({ statuses: allInstallable }) },
+      ]) {
+        const { page, context } = await open(setup.query, {
+          size,
+          ...(setup.host ? { host: setup.host } : {}),
+        });
+        await expect
+          .poll(() => page.getByRole('button', { name: 'Check for updates' }).count())
+          .toBe(1);
         const place = await page.evaluate(() => {
-          const box = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
-          return { introRight: box('.page__intro').right, toolsLeft: box('.page__tools').left, titleLines: box('.page__title').height / parseFloat(getComputedStyle(document.querySelector('.page__title')!).lineHeight) };
+          const box = (selector: string) =>
+            document.querySelector(selector)!.getBoundingClientRect();
+          return {
+            introRight: box('.page__intro').right,
+            toolsLeft: box('.page__tools').left,
+            titleLines:
+              box('.page__title').height /
+              parseFloat(getComputedStyle(document.querySelector('.page__title')!).lineHeight),
+          };
         });
         expect(place.toolsLeft).toBeGreaterThan(place.introRight);
         expect(Math.round(place.titleLines)).toBe(1);
@@ -173,7 +216,9 @@ describe('seams', () => {
       .toBe('0.9.0 installed · 0.9.2 available');
     const lines = await page.locator('.card__meta').evaluateAll((metas) =>
       metas.map((meta) => ({
-        lines: Math.round(meta.getBoundingClientRect().height / parseFloat(getComputedStyle(meta).lineHeight)),
+        lines: Math.round(
+          meta.getBoundingClientRect().height / parseFloat(getComputedStyle(meta).lineHeight),
+        ),
         partLines: [...meta.querySelectorAll('.part')].map((part) => part.getClientRects().length),
       })),
     );
@@ -189,7 +234,8 @@ describe('seams', () => {
       const range = document.createRange();
       range.selectNodeContents(title);
       const textRight = Math.max(...[...range.getClientRects()].map((line) => line.right));
-      const heroContentRight = hero.getBoundingClientRect().right - parseFloat(getComputedStyle(hero).paddingRight);
+      const heroContentRight =
+        hero.getBoundingClientRect().right - parseFloat(getComputedStyle(hero).paddingRight);
       return heroContentRight - textRight;
     });
     expect(room).toBeGreaterThanOrEqual(0);
@@ -201,10 +247,14 @@ describe('seams', () => {
 /** Contrast ratio of two opaque sRGB colours given as "rgb(r, g, b)". */
 function contrast(a: string, b: string): number {
   const luminance = (colour: string) => {
-    const [r, g, bl] = colour.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number).map((channel) => {
-      const c = channel / 255;
-      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    }) as [number, number, number];
+    const [r, g, bl] = colour
+      .match(/\d+(\.\d+)?/g)!
+      .slice(0, 3)
+      .map(Number)
+      .map((channel) => {
+        const c = channel / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      }) as [number, number, number];
     return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
   };
   const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
@@ -215,7 +265,9 @@ describe('sidebar', () => {
   it('marks a busy product with a steady ring that stands out 3:1 against the sidebar, for every accent', async () => {
     const { page, context } = await open('', { host: scriptedHost({ statuses: allInstallable }) });
     for (const id of ['tavelle-engine', 'tavelle-zerith', 'gaming-hub']) {
-      await card(page, id).getByRole('button', { name: /^Install / }).click();
+      await card(page, id)
+        .getByRole('button', { name: /^Install / })
+        .click();
     }
     const rings = await page.locator('.nav .dot--busy').evaluateAll((dots) =>
       dots.map((dot) => {
@@ -229,7 +281,11 @@ describe('sidebar', () => {
         };
       }),
     );
-    expect(rings.map((ring) => ring.product)).toEqual(['tavelle-engine', 'tavelle-zerith', 'gaming-hub']);
+    expect(rings.map((ring) => ring.product)).toEqual([
+      'tavelle-engine',
+      'tavelle-zerith',
+      'gaming-hub',
+    ]);
     for (const ring of rings) {
       expect(ring.width).toBeGreaterThanOrEqual(1);
       expect(ring.animation).toBe('none');

@@ -48,10 +48,20 @@ const blank = (id: string): ProductStatus => ({
   id,
   availability: 'available',
   message: null,
-  latest: { version: '1.0.0', sizeBytes: 10_000_000, releasedAt: '2026-08-10T12:00:00Z', kind: 'archive', codeSigned: false },
+  latest: {
+    version: '1.0.0',
+    sizeBytes: 10_000_000,
+    releasedAt: '2026-08-10T12:00:00Z',
+    kind: 'archive',
+    codeSigned: false,
+  },
   installed: null,
   updateAvailable: false,
 });
 
 /** All three products published and none installed: the library offers "Install all". */
-export const allInstallable: ProductStatus[] = ['tavelle-engine', 'tavelle-zerith', 'gaming-hub'].map(blank);
+export const allInstallable: ProductStatus[] = [
+  'tavelle-engine',
+  'tavelle-zerith',
+  'gaming-hub',
+].map(blank);
