@@ -34,10 +34,4 @@ void append_utf8(std::string& out, char32_t code_point);
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
 
-#ifdef _WIN32
-// wchar_t is a UTF-16 unit on Windows.
-std::wstring utf8_to_wide(std::string_view bytes);
-std::string wide_to_utf8(std::wstring_view units);
-#endif
-
 } // namespace velmora
