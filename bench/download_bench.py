@@ -35,8 +35,7 @@ def run(commands, env):
     start = time.monotonic()
     processes = []
     previous = None
-    for index, command in enumerate(commands):
-        last = index == len(commands) - 1
+    for command in commands:
         process = subprocess.Popen(command, env=env, stdin=previous.stdout if previous else None,
                                    stdout=subprocess.PIPE)
         if previous:
