@@ -3,6 +3,7 @@
 // Unicode text conversions used across the launcher. Text inside the launcher is UTF-8 in
 // std::string; the Windows API speaks UTF-16. Ill-formed input never fails a conversion: each
 // maximal ill-formed subsequence becomes U+FFFD, as the WHATWG Encoding Standard decodes.
+// The wide strings of the Windows API have their own header, core/utf_win.h, for Windows code.
 
 #include <filesystem>
 #include <string>
