@@ -53,10 +53,6 @@ std::filesystem::path LauncherPaths::state_file() const {
     return data_folder / "state.json";
 }
 
-std::filesystem::path LauncherPaths::state_temp_file() const {
-    return state_file().replace_extension("json.tmp");
-}
-
 std::filesystem::path LauncherPaths::apps_folder() const {
     return data_folder / "apps";
 }

@@ -25,10 +25,6 @@ namespace velmora {
 // A name with no components left (empty, or only "." and separators) gives an empty list.
 std::optional<std::vector<std::string>> enclosed_name_components(std::string_view name);
 
-inline bool is_enclosed_name(std::string_view name) {
-    return enclosed_name_components(name).has_value();
-}
-
 // The name as a sentence may quote it: control characters (NUL among them, which would cut the
 // text short) are shown as \u00XX; everything else stays as it is.
 std::string printable_name(std::string_view name);

@@ -1,5 +1,6 @@
 #include "core/environment.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <windows.h>
 

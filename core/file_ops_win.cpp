@@ -63,7 +63,7 @@ void remove_folder_contents(const fs::path& folder, Described<void>& first);
 void remove_entry(const fs::path& path, DWORD attributes, Described<void>& first) {
     const std::wstring native = api(path);
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(native.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     bool removed = false;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         // A junction or symbolic link to a folder is removed itself, never followed.

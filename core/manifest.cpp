@@ -36,73 +36,51 @@ struct RawManifest {
 // Arrays and objects may nest this deep, ignored values included.
 constexpr std::size_t kManifestMaxDepth = 127;
 
+using AssetField = json::BoundField<RawAsset>;
 constexpr std::array kAssetFields{
-    json::Field{"url", true},           json::Field{"filename", false},
-    json::Field{"size_bytes", true},    json::Field{"sha256", true},
-    json::Field{"install_mode", false}, json::Field{"launch", false},
-    json::Field{"launch_args", false},
+    AssetField{"url", true, [](json::Reader& r, RawAsset& a) { a.url = r.read_string(); }},
+    AssetField{"filename", false,
+               [](json::Reader& r, RawAsset& a) { a.filename = r.read_optional_string(); }},
+    AssetField{"size_bytes", true,
+               [](json::Reader& r, RawAsset& a) { a.size_bytes = r.read_u64(); }},
+    AssetField{"sha256", true, [](json::Reader& r, RawAsset& a) { a.sha256 = r.read_string(); }},
+    AssetField{"install_mode", false,
+               [](json::Reader& r, RawAsset& a) { a.install_mode = r.read_optional_string(); }},
+    AssetField{"launch", false,
+               [](json::Reader& r, RawAsset& a) { a.launch = r.read_optional_string(); }},
+    AssetField{"launch_args", false,
+               [](json::Reader& r, RawAsset& a) { a.launch_args = r.read_optional_string_list(); }},
 };
-constexpr json::RecordShape kAssetShape{"RawAsset", kAssetFields};
-
-constexpr std::array kManifestFields{
-    json::Field{"version", true},
-    json::Field{"released_at", false},
-    json::Field{"code_signed", false},
-    json::Field{"platforms", false},
-};
-constexpr json::RecordShape kManifestShape{"RawManifest", kManifestFields};
 
 RawAsset read_asset(json::Reader& reader) {
     RawAsset asset;
-    reader.read_record(kAssetShape, [&](std::size_t field) {
-        switch (field) {
-        case 0:
-            asset.url = reader.read_string();
-            break;
-        case 1:
-            asset.filename = reader.read_optional_string();
-            break;
-        case 2:
-            asset.size_bytes = reader.read_u64();
-            break;
-        case 3:
-            asset.sha256 = reader.read_string();
-            break;
-        case 4:
-            asset.install_mode = reader.read_optional_string();
-            break;
-        case 5:
-            asset.launch = reader.read_optional_string();
-            break;
-        default:
-            asset.launch_args = reader.read_optional_string_list();
-            break;
-        }
-    });
+    json::read_bound_record(reader, "RawAsset", kAssetFields, asset);
     return asset;
 }
+
+// Every entry must be well-formed, used or not; a repeated key replaces.
+void read_platforms(json::Reader& reader, RawManifest& manifest) {
+    reader.read_map([&](std::string key) {
+        manifest.platforms.insert_or_assign(std::move(key), read_asset(reader));
+    });
+}
+
+using ManifestField = json::BoundField<RawManifest>;
+constexpr std::array kManifestFields{
+    ManifestField{"version", true,
+                  [](json::Reader& r, RawManifest& m) { m.version = r.read_string(); }},
+    ManifestField{
+        "released_at", false,
+        [](json::Reader& r, RawManifest& m) { m.released_at = r.read_optional_string(); }},
+    ManifestField{"code_signed", false,
+                  [](json::Reader& r, RawManifest& m) { m.code_signed = r.read_optional_bool(); }},
+    ManifestField{"platforms", false, read_platforms},
+};
 
 std::expected<RawManifest, json::ReadError> read_manifest(std::string_view text) {
     RawManifest manifest;
     auto read = json::read_document(text, kManifestMaxDepth, [&](json::Reader& reader) {
-        reader.read_record(kManifestShape, [&](std::size_t field) {
-            switch (field) {
-            case 0:
-                manifest.version = reader.read_string();
-                break;
-            case 1:
-                manifest.released_at = reader.read_optional_string();
-                break;
-            case 2:
-                manifest.code_signed = reader.read_optional_bool();
-                break;
-            default:
-                // Every entry must be well-formed, used or not; a repeated key replaces.
-                reader.read_map([&](std::string key) {
-                    manifest.platforms.insert_or_assign(std::move(key), read_asset(reader));
-                });
-            }
-        });
+        json::read_bound_record(reader, "RawManifest", kManifestFields, manifest);
     });
     if (!read)
         return std::unexpected(std::move(read.error()));
@@ -138,13 +116,6 @@ std::unexpected<ManifestError> rejected(std::string_view why) {
 
 bool is_lower_hex_digit(char c) {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f');
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = velmora::ascii_lower(c);
-    return out;
 }
 
 std::string extension_of(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "core/os_error.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <cerrno>
 #include <windows.h>

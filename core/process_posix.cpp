@@ -1,3 +1,4 @@
+#include "core/ascii.h"
 #include "core/command_line.h"
 #include "core/os_error.h"
 #include "core/process.h"
@@ -137,10 +138,7 @@ bool has_msi_extension(const std::filesystem::path& package) {
     const std::string extension = package.filename().extension().string();
     if (extension.size() != 4)
         return false;
-    std::string lower;
-    for (const char c : extension.substr(1))
-        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return lower == "msi";
+    return ascii_lower(std::string_view(extension).substr(1)) == "msi";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/os_error.h"
 #include "core/process.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "core/registry.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <vector>
 #include <windows.h>

@@ -33,49 +33,38 @@ std::optional<InstallRecord> State::take(const std::string& id) {
 
 namespace {
 
-constexpr std::array kStateFields{json::Field{"installs", false}};
-constexpr json::RecordShape kStateShape{"State", kStateFields};
-
+using RecordField = json::BoundField<InstallRecord>;
 constexpr std::array kRecordFields{
-    json::Field{"version", true},       json::Field{"root", true},
-    json::Field{"launch", false},       json::Field{"launch_args", false},
-    json::Field{"installed_at", false},
+    RecordField{"version", true,
+                [](json::Reader& r, InstallRecord& i) { i.version = r.read_string(); }},
+    RecordField{"root", true, [](json::Reader& r, InstallRecord& i) { i.root = r.read_string(); }},
+    RecordField{"launch", false,
+                [](json::Reader& r, InstallRecord& i) { i.launch = r.read_optional_string(); }},
+    RecordField{"launch_args", false,
+                [](json::Reader& r, InstallRecord& i) { i.launch_args = r.read_string_list(); }},
+    RecordField{"installed_at", false,
+                [](json::Reader& r, InstallRecord& i) { i.installed_at = r.read_u64(); }},
 };
-constexpr json::RecordShape kRecordShape{"InstallRecord", kRecordFields};
 
 InstallRecord read_record(json::Reader& reader) {
     InstallRecord record;
-    reader.read_record(kRecordShape, [&](std::size_t field) {
-        switch (field) {
-        case 0:
-            record.version = reader.read_string();
-            break;
-        case 1:
-            record.root = reader.read_string();
-            break;
-        case 2:
-            record.launch = reader.read_optional_string();
-            break;
-        case 3:
-            record.launch_args = reader.read_string_list();
-            break;
-        default:
-            record.installed_at = reader.read_u64();
-            break;
-        }
-    });
+    json::read_bound_record(reader, "InstallRecord", kRecordFields, record);
     return record;
 }
+
+// A later record under the same id replaces the earlier one.
+void read_installs(json::Reader& reader, State& state) {
+    reader.read_map([&](const std::string& id) { state.put(id, read_record(reader)); });
+}
+
+constexpr std::array kStateFields{json::BoundField<State>{"installs", false, read_installs}};
 
 } // namespace
 
 std::expected<State, json::ReadError> parse_state(std::string_view text) {
     State state;
     auto read = json::read_document(text, kStateMaxDepth, [&](json::Reader& reader) {
-        reader.read_record(kStateShape, [&](std::size_t) {
-            // A later record under the same id replaces the earlier one.
-            reader.read_map([&](const std::string& id) { state.put(id, read_record(reader)); });
-        });
+        json::read_bound_record(reader, "State", kStateFields, state);
     });
     if (!read)
         return std::unexpected(std::move(read.error()));
@@ -86,12 +75,11 @@ LoadedState read_state_file(const fs::path& state_file) {
     auto bytes = read_file_if_present(state_file);
     if (!bytes)
         return {State{}, StateFileCondition::unreadable, std::move(bytes.error())};
-    const std::optional<std::string>& contents = *bytes;
-    if (!contents)
+    if (!*bytes)
         return {State{}, StateFileCondition::missing, {}};
-    if (!is_valid_utf8(*contents))
+    if (!is_valid_utf8(**bytes))
         return {State{}, StateFileCondition::damaged, {}};
-    auto state = parse_state(*contents);
+    auto state = parse_state(**bytes);
     if (!state)
         return {State{}, StateFileCondition::damaged, {}};
     return {std::move(*state), StateFileCondition::sound, {}};

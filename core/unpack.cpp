@@ -19,20 +19,20 @@ namespace {
 constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 
 std::unexpected<UnpackError> io_failure(const std::string& error) {
-    return fail(UnpackErrorKind::Io, "could not write the unpacked files: " + error);
+    return fail(UnpackErrorKind::io, "could not write the unpacked files: " + error);
 }
 
 std::unexpected<UnpackError> damaged(const ZipFailure& failure) {
-    return fail(UnpackErrorKind::Damaged, "the archive is damaged: " + failure.text);
+    return fail(UnpackErrorKind::damaged, "the archive is damaged: " + failure.text);
 }
 
 std::unexpected<UnpackError> unsafe_path(const std::string& name) {
-    return fail(UnpackErrorKind::UnsafePath,
+    return fail(UnpackErrorKind::unsafe_path,
                 "the archive holds an unsafe path: " + printable_name(name));
 }
 
 std::unexpected<UnpackError> too_large() {
-    return fail(UnpackErrorKind::TooLarge, "the archive is larger than the launcher allows");
+    return fail(UnpackErrorKind::too_large, "the archive is larger than the launcher allows");
 }
 
 bool names_a_folder(const std::string& name) {

@@ -17,7 +17,6 @@ namespace velmora {
 
 inline constexpr std::uint64_t MAX_ARCHIVE_ENTRIES = 200000;
 inline constexpr std::uint64_t MAX_UNPACKED_BYTES = std::uint64_t{1} << 36; // 64 GiB
-inline constexpr std::chrono::milliseconds UNPACK_PROGRESS_INTERVAL = kProgressInterval;
 
 struct UnpackRequest {
     std::string product_id;               // names the progress reports
@@ -43,7 +42,7 @@ struct UnpackSettings {
 //   "The unpacked files could not be moved into place ({error})."
 //   the operating system's description, when the placed folder cannot be listed.
 // Blocking: run it on a worker thread. Reports phase "unpacking" with entries finished and the
-// entry count, at most one report per UNPACK_PROGRESS_INTERVAL plus the first and the last.
+// entry count, at most one report per kProgressInterval plus the first and the last.
 Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
                                                   ProgressSink& progress);
 Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
@@ -51,7 +50,7 @@ Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
                                                   const UnpackSettings& settings);
 
 // The failures of the unpacking stage.
-enum class UnpackErrorKind { Io, Damaged, UnsafePath, TooLarge };
+enum class UnpackErrorKind { io, damaged, unsafe_path, too_large };
 using UnpackError = Failure<UnpackErrorKind>; // text: the detail ("the archive is damaged: ...")
 
 // The unpacking stage alone: staging folder removed, archive read, limits checked, entries

@@ -144,24 +144,4 @@ std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string path_to_utf8(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return wide_to_utf8(path.native());
-#else
-    return path.native();
-#endif
-}
-
-#ifdef _WIN32
-std::wstring utf8_to_wide(std::string_view bytes) {
-    const std::u16string units = utf8_to_utf16(bytes);
-    return std::wstring(units.begin(), units.end());
-}
-
-std::string wide_to_utf8(std::wstring_view units) {
-    return utf16_to_utf8(
-        std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
-}
-#endif
-
 } // namespace velmora

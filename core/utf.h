@@ -3,6 +3,7 @@
 // Unicode text conversions used across the launcher. Text inside the launcher is UTF-8 in
 // std::string; the Windows API speaks UTF-16. Ill-formed input never fails a conversion: each
 // maximal ill-formed subsequence becomes U+FFFD, as the WHATWG Encoding Standard decodes.
+// The wide strings of the Windows API have their own header, core/utf_win.h, for Windows code.
 
 #include <filesystem>
 #include <string>
@@ -33,11 +34,5 @@ void append_utf8(std::string& out, char32_t code_point);
 // the ANSI code page; these always mean UTF-8.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
-
-#ifdef _WIN32
-// wchar_t is a UTF-16 unit on Windows.
-std::wstring utf8_to_wide(std::string_view bytes);
-std::string wide_to_utf8(std::wstring_view units);
-#endif
 
 } // namespace velmora

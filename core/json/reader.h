@@ -8,6 +8,7 @@
 // Positions count from 1 for lines; a column counts the bytes of its line that lie before the
 // point where reading stopped, so it is 0 when nothing of the line was read.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -104,6 +105,28 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_max_depth;
 };
+
+// One field of a record bound to the code that reads its value into the record: a table of these
+// binds every field by its name, so inserting a field never shifts what the others read. The
+// table's order is the order of the record's array form.
+template <class Record>
+struct BoundField {
+    std::string_view name;
+    bool required = false;
+    void (*read)(Reader&, Record&);
+};
+
+// Reads a record named `name` (as in "expected struct {name}") into `record` through its table of
+// bound fields.
+template <class Record, std::size_t Count>
+void read_bound_record(Reader& reader, std::string_view name,
+                       const std::array<BoundField<Record>, Count>& fields, Record& record) {
+    std::array<Field, Count> shape_fields;
+    for (std::size_t i = 0; i < Count; ++i)
+        shape_fields[i] = Field{fields[i].name, fields[i].required};
+    reader.read_record(RecordShape{name, shape_fields},
+                       [&](std::size_t index) { fields[index].read(reader, record); });
+}
 
 // Reads one JSON text: `read_top_value` reads the top-level value through the Reader, then only
 // white space may follow. Arrays and objects may nest at most `max_depth` levels.

@@ -263,8 +263,7 @@ std::optional<std::string> parse_host(std::string_view input) {
         // Non-ASCII hosts need IDNA processing, which the launcher has no use for.
         if (byte >= 0x80)
             return std::nullopt;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = ascii_lower(c);
     }
     if (domain.empty() || has_punycode_label(domain))
         return std::nullopt;

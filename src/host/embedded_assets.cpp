@@ -1,5 +1,7 @@
 #include "src/host/embedded_assets.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <brotli/decode.h>
@@ -55,9 +57,8 @@ std::string_view mime_type_for(std::string_view path) {
     if (dot != std::string_view::npos) {
         auto extension = name.substr(dot);
         for (const auto& [known, type] : kTypes) {
-            if (std::ranges::equal(extension, known, [](char a, char b) {
-                    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-                })) {
+            if (std::ranges::equal(extension, known,
+                                   [](char a, char b) { return ascii_lower(a) == b; })) {
                 return type;
             }
         }

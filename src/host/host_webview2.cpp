@@ -10,6 +10,7 @@
 #include "core/catalog.h"
 #include "core/os_error.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 #include "core/version.h"
 #include "src/host/bridge_script.h"
 #include "src/host/com_handler_win.h"

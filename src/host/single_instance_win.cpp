@@ -2,6 +2,7 @@
 
 #include "core/os_error.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <windows.h>
 // The shell header needs the declarations of windows.h before it.

@@ -32,31 +32,31 @@ BridgeAnswer answer_with(const Described<std::optional<LauncherUpdate>>& update)
 
 } // namespace
 
-BridgeAnswer run_command(const AppState& app, AppHandle& handle, const CommandCall& call) {
+BridgeAnswer run_command(const AppState& state, AppHandle& app, const CommandCall& call) {
     switch (call.command) {
     case CommandName::overview:
-        return BridgeAnswer::resolved(json_text(to_json(overview(app))));
+        return BridgeAnswer::resolved(json_text(to_json(overview(state))));
     case CommandName::refresh_product:
-        return answer_with(refresh_product(app, call.argument));
+        return answer_with(refresh_product(state, call.argument));
     case CommandName::install_product:
-        return answer_with(install_product(app, handle, call.argument));
+        return answer_with(install_product(state, app, call.argument));
     case CommandName::cancel_install:
-        cancel_install(app, call.argument);
+        cancel_install(state, call.argument);
         return BridgeAnswer::resolved("null");
     case CommandName::launch_product:
-        return answer_with(launch_product(app, call.argument));
+        return answer_with(launch_product(state, call.argument));
     case CommandName::uninstall_product:
-        return answer_with(uninstall_product(app, call.argument));
+        return answer_with(uninstall_product(state, call.argument));
     case CommandName::open_product_folder:
-        return answer_with(open_product_folder(app, call.argument));
+        return answer_with(open_product_folder(state, call.argument));
     case CommandName::open_data_folder:
-        return answer_with(open_data_folder(app));
+        return answer_with(open_data_folder(state));
     case CommandName::open_link:
         return answer_with(open_link(call.argument));
     case CommandName::check_launcher_update:
-        return answer_with(check_launcher_update(app));
+        return answer_with(check_launcher_update(state));
     case CommandName::install_launcher_update:
-        return answer_with(install_launcher_update(app, handle));
+        return answer_with(install_launcher_update(state, app));
     }
     return BridgeAnswer::rejected(std::string(kUnexpectedFailure));
 }

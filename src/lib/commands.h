@@ -11,10 +11,7 @@
 
 namespace velmora {
 
-// The answer for commands that come with a later version of the launcher.
-inline constexpr std::string_view kNotAvailableYet = "This action is not available yet.";
-
 // Runs `call` and answers with its JSON result or its failure sentence.
-BridgeAnswer run_command(const AppState& app, AppHandle& handle, const CommandCall& call);
+BridgeAnswer run_command(const AppState& state, AppHandle& app, const CommandCall& call);
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "core/utf.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
+#include "src/lib/product_sentences.h"
 #include "src/lib/progress_events.h"
 #include "src/lib/prune_versions.h"
 #include "src/lib/release_download.h"
@@ -20,19 +21,7 @@
 namespace velmora {
 namespace {
 
-// The sentences of an install, besides those of the manifest fetch, the download and unpacking,
-// which reach the user unchanged.
-std::string not_published(std::string_view name) {
-    return std::string(name) + " has no published build yet.";
-}
-constexpr std::string_view kSetupNotStarted = "Setup could not be started.";
-std::string setup_not_started(std::string_view error) {
-    return "Setup could not be started (" + std::string(error) + ").";
-}
-constexpr std::string_view kBuildNotUnpacked = "The build could not be unpacked.";
-std::string install_not_recorded(std::string_view error) {
-    return "The install could not be recorded (" + std::string(error) + ").";
-}
+using namespace sentences;
 
 std::uint64_t seconds_since_1970() {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -135,7 +124,7 @@ Described<ProductStatus> install_product(const AppState& state, AppHandle& app,
 
     auto job = JobEntry::begin(*state.install_jobs, product->id);
     if (!job)
-        return fail(std::move(job.error()));
+        return fail(std::move(job.error().text));
 
     EventProgress progress(app);
     auto installed = fetch_download_and_install(state, progress, *product, *job->cancel_flag());

@@ -6,6 +6,7 @@
 // never run at once, and uninstall can see that an install is under way.
 
 #include "core/failure.h"
+#include "src/lib/product_sentences.h"
 #include "src/net/cancel_flag.h"
 
 #include <atomic>
@@ -24,8 +25,12 @@ namespace velmora {
 // Storing true asks the download to stop; nothing else is ordered by it.
 using SharedCancelFlag = std::shared_ptr<CancelFlag>;
 
-inline constexpr std::string_view kLauncherNeedsRestart = "The launcher needs to be restarted.";
-inline constexpr std::string_view kAlreadyBeingInstalled = "This is already being installed.";
+// Why an id could not register; the text is the sentence the user reads.
+enum class JobRefusal {
+    already_running, // an install (or uninstall) of the id is under way
+    lock_unusable,   // the table's lock could not be taken
+};
+using JobRefused = Failure<JobRefusal>;
 
 // The table's lock could not be taken. With std::mutex this happens only when locking itself
 // fails (the system refuses, or memory runs out while registering): the table's critical
@@ -38,18 +43,19 @@ struct JobsLockUnusable {};
 template <typename Mutex>
 class BasicInstallJobs {
 public:
-    // Registers `id` with a fresh flag (false). Fails with kAlreadyBeingInstalled when the id is
-    // registered, and with kLauncherNeedsRestart when the lock cannot be taken.
-    Described<SharedCancelFlag> begin(std::string_view id) {
+    // Registers `id` with a fresh flag (false). Fails with already_running when the id is
+    // registered, and with lock_unusable when the lock cannot be taken.
+    std::expected<SharedCancelFlag, JobRefused> begin(std::string_view id) {
         try {
             auto flag = std::make_shared<CancelFlag>(false);
             std::string key(id);
             std::lock_guard guard(m_mutex);
             if (!m_jobs.try_emplace(std::move(key), flag).second)
-                return fail(std::string(kAlreadyBeingInstalled));
+                return fail(JobRefusal::already_running,
+                            std::string(sentences::kAlreadyBeingInstalled));
             return flag;
         } catch (const std::exception&) {
-            return fail(std::string(kLauncherNeedsRestart));
+            return fail(JobRefusal::lock_unusable, std::string(sentences::kLauncherNeedsRestart));
         }
     }
 
@@ -97,10 +103,11 @@ using InstallJobs = BasicInstallJobs<std::mutex>;
 template <typename Mutex>
 class BasicJobEntry {
 public:
-    static Described<BasicJobEntry> begin(BasicInstallJobs<Mutex>& jobs, std::string_view id) {
+    static std::expected<BasicJobEntry, JobRefused> begin(BasicInstallJobs<Mutex>& jobs,
+                                                          std::string_view id) {
         auto flag = jobs.begin(id);
         if (!flag)
-            return fail(std::move(flag.error()));
+            return std::unexpected(std::move(flag.error()));
         return BasicJobEntry(jobs, std::string(id), std::move(*flag));
     }
 

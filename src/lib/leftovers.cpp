@@ -3,8 +3,8 @@
 #include "core/aside_folder.h"
 #include "core/catalog.h"
 #include "core/file_ops.h"
+#include "core/path_components.h"
 #include "core/utf.h"
-#include "src/lib/status.h"
 
 #include <algorithm>
 #include <map>

@@ -4,12 +4,14 @@
 #include "core/catalog.h"
 #include "core/detect.h"
 #include "core/file_ops.h"
+#include "core/path_components.h"
 #include "core/process.h"
 #include "core/state_store.h"
 #include "core/utf.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
 #include "src/lib/links.h"
+#include "src/lib/product_sentences.h"
 #include "src/lib/status.h"
 
 #include <optional>
@@ -17,25 +19,7 @@
 namespace velmora {
 namespace {
 
-// The sentences of these commands, besides operating-system descriptions that reach the user
-// as they are.
-std::string not_installed(std::string_view name) {
-    return std::string(name) + " is not installed, or its program file is missing.";
-}
-std::string not_started(std::string_view name, std::string_view error) {
-    return std::string(name) + " could not be started (" + std::string(error) + ").";
-}
-constexpr std::string_view kWaitForInstall = "Wait for the current install to finish.";
-std::string not_removed(std::string_view name) {
-    return std::string(name) + " could not be removed. Close it and try again.";
-}
-std::string removal_not_recorded(std::string_view error) {
-    return "The removal could not be recorded (" + std::string(error) + ").";
-}
-std::string settings_not_opened(std::string_view error) {
-    return "Windows Settings could not be opened (" + std::string(error) + ").";
-}
-constexpr std::string_view kFolderNotKnown = "The install folder is not known.";
+using namespace sentences;
 
 // The launch program of a managed record, when the record may be launched from: its root lies
 // inside the apps folder, it names a launch path, and that path is an existing file.
@@ -127,7 +111,7 @@ Described<ProductStatus> uninstall_product(const AppState& state, std::string_vi
     // a new install of the product from starting while its folder is being removed. When the
     // table's lock is unusable the question is skipped and the uninstall goes on.
     auto job = JobEntry::begin(*state.install_jobs, product->id);
-    if (!job && job.error() == kAlreadyBeingInstalled)
+    if (!job && job.error().kind == JobRefusal::already_running)
         return fail(std::string(kWaitForInstall));
 
     LauncherPaths paths{state.data_folder};

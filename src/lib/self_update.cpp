@@ -5,6 +5,7 @@
 #include "core/version_compare.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
+#include "src/lib/product_sentences.h"
 #include "src/lib/progress_events.h"
 #include "src/lib/release_download.h"
 #include "src/lib/status.h"
@@ -13,9 +14,7 @@
 namespace velmora {
 namespace {
 
-std::string update_not_started(std::string_view error) {
-    return "The update could not be started (" + std::string(error) + ").";
-}
+using namespace sentences;
 
 // The published launcher release when it is an update for the running launcher.
 Described<std::optional<Release>> find_update(const AppState& state) {
@@ -53,7 +52,7 @@ Described<void> install_launcher_update(const AppState& state, AppHandle& app) {
 
     auto job = JobEntry::begin(*state.install_jobs, kLauncherId);
     if (!job)
-        return fail(std::move(job.error()));
+        return fail(std::move(job.error().text));
     EventProgress progress(app);
     auto package = download_release(state, progress, kLauncherId, release, *job->cancel_flag());
     job->finish();

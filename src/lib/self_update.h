@@ -12,8 +12,6 @@
 
 namespace velmora {
 
-inline constexpr std::string_view kLauncherAlreadyUpToDate = "The launcher is already up to date.";
-
 // The newer launcher published in the bucket, or none (not published, an archive, or not
 // strictly newer). Fails with the manifest fetch's sentence. Blocks on the network.
 Described<std::optional<LauncherUpdate>> check_launcher_update(const AppState& state);

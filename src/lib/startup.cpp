@@ -21,25 +21,25 @@ using StateSlot = std::shared_ptr<std::shared_ptr<const AppState>>;
 HostServices host_services(const StateSlot& slot) {
     HostServices services;
     services.setup = [slot](AppHandle&) -> Described<void> {
-        auto app = setup_app_state(process_environment());
-        if (!app) {
-            return fail(app.error());
+        auto state = setup_app_state(process_environment());
+        if (!state) {
+            return fail(state.error());
         }
-        *slot = std::make_shared<const AppState>(std::move(*app));
+        *slot = std::make_shared<const AppState>(std::move(*state));
         return {};
     };
     services.prepare = [slot](std::string_view name, std::string_view args_json,
-                              AppHandle& handle) -> Described<PreparedCommand> {
+                              AppHandle& app) -> Described<PreparedCommand> {
         auto call = decode_command_call(name, args_json);
         if (!call) {
             return fail(call.error());
         }
-        std::shared_ptr<const AppState> app = *slot;
-        if (!app) {
+        std::shared_ptr<const AppState> state = *slot;
+        if (!state) {
             return fail(std::string(kStillStarting));
         }
         return PreparedCommand(
-            [app, call = std::move(*call), &handle] { return run_command(*app, handle, call); });
+            [state, call = std::move(*call), &app] { return run_command(*state, app, call); });
     };
     return services;
 }

@@ -1,6 +1,7 @@
 #include "src/lib/status.h"
 
 #include "core/detect.h"
+#include "core/path_components.h"
 #include "core/state_store.h"
 #include "core/utf.h"
 #include "core/version_compare.h"
@@ -49,23 +50,9 @@ LatestBuild latest_build(const Release& release) {
                        release.code_signed};
 }
 
-} // namespace
-
-bool starts_with_components(const std::filesystem::path& path,
-                            const std::filesystem::path& folder) {
-    auto inside = path.begin();
-    for (const auto& component : folder) {
-        if (inside == path.end() || *inside != component) {
-            return false;
-        }
-        ++inside;
-    }
-    return true;
-}
-
-std::optional<InstalledCopy> installed_copy(const AppState& app, const ProductEntry& product) {
-    LauncherPaths paths{app.data_folder};
-    auto state = app.state_file_lock->load(paths.state_file());
+// The installed copy as `state`, one reading of the state file, and the registry show it.
+std::optional<InstalledCopy> installed_copy_in(const LauncherPaths& paths, const State& state,
+                                               const ProductEntry& product) {
     if (const auto* record = state.find(std::string(product.id))) {
         if (auto copy = managed_copy(paths, *record)) {
             return copy;
@@ -75,6 +62,13 @@ std::optional<InstalledCopy> installed_copy(const AppState& app, const ProductEn
         return registry_copy(*detected);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<InstalledCopy> installed_copy(const AppState& state, const ProductEntry& product) {
+    LauncherPaths paths{state.data_folder};
+    return installed_copy_in(paths, state.state_file_lock->load(paths.state_file()), product);
 }
 
 ProductStatus build_status(const ProductEntry& product, std::optional<InstalledCopy> installed,
@@ -98,27 +92,31 @@ ProductStatus build_status(const ProductEntry& product, std::optional<InstalledC
     return status;
 }
 
-ProductStatus product_status(const AppState& app, const ProductEntry& product) {
-    auto outcome = fetch_outcome(*app.http_client, product);
-    return build_status(product, installed_copy(app, product), &outcome);
+ProductStatus product_status(const AppState& state, const ProductEntry& product) {
+    auto outcome = fetch_outcome(*state.http_client, product);
+    return build_status(product, installed_copy(state, product), &outcome);
 }
 
-Overview overview(const AppState& app) {
+Overview overview(const AppState& state) {
     Overview result;
-    result.launcher_version = app.launcher_version;
-    result.data_folder = path_to_utf8(app.data_folder);
+    result.launcher_version = state.launcher_version;
+    result.data_folder = path_to_utf8(state.data_folder);
+    // One reading of the state file for every product, so the statuses agree with each other.
+    LauncherPaths paths{state.data_folder};
+    const State snapshot = state.state_file_lock->load(paths.state_file());
     for (const auto& product : catalog()) {
-        result.products.push_back(build_status(product, installed_copy(app, product), nullptr));
+        result.products.push_back(
+            build_status(product, installed_copy_in(paths, snapshot, product), nullptr));
     }
     return result;
 }
 
-Described<ProductStatus> refresh_product(const AppState& app, std::string_view id) {
+Described<ProductStatus> refresh_product(const AppState& state, std::string_view id) {
     auto product = find_product(id);
     if (!product) {
         return fail(product.error());
     }
-    return product_status(app, *product);
+    return product_status(state, *product);
 }
 
 } // namespace velmora

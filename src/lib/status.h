@@ -28,26 +28,22 @@ using ManifestOutcome = std::variant<Release, NotPublished, std::string>;
 
 // Every catalogue product without asking the bucket: all "unknown". Reads the state file once
 // and the registry where needed; never fails.
-Overview overview(const AppState& app);
+Overview overview(const AppState& state);
 
 // One product with a fresh look at the bucket. Fails only with "Unknown product."; bucket
 // problems become part of the status.
-Described<ProductStatus> refresh_product(const AppState& app, std::string_view id);
+Described<ProductStatus> refresh_product(const AppState& state, std::string_view id);
 
 // A product's status with a manifest fetch. The installed copy is read after the fetch, so it
 // reflects the machine at the moment of the answer.
-ProductStatus product_status(const AppState& app, const ProductEntry& product);
+ProductStatus product_status(const AppState& state, const ProductEntry& product);
 
 // The copy of the product on this machine: the managed record when its folder lies inside the
 // apps folder and exists, else what the uninstall registry says; nothing when neither has one.
-std::optional<InstalledCopy> installed_copy(const AppState& app, const ProductEntry& product);
+std::optional<InstalledCopy> installed_copy(const AppState& state, const ProductEntry& product);
 
 // Assembles a status from its parts; `outcome` is null when the bucket was not asked.
 ProductStatus build_status(const ProductEntry& product, std::optional<InstalledCopy> installed,
                            const ManifestOutcome* outcome);
-
-// Whether `path` begins with every component of `folder`, compared as written: neither is
-// resolved, so letter case and links count as they stand.
-bool starts_with_components(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 // The HTTP client on Linux: libcurl (OpenSSL). Each request drives its own multi handle, so
 // a body can be awaited piece by piece with a time limit and the caller can stop between pieces.
 
+#include "core/ascii.h"
 #include "src/net/http_client.h"
 #include "src/net/proxy.h"
 
@@ -29,21 +30,8 @@ void initialise_curl_once() {
     });
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return out;
-}
-
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
+    return trim_ascii(text, kHttpWhiteSpace);
 }
 
 bool is_followed_redirect(long status) {
@@ -157,7 +145,7 @@ public:
     int status() const override { return static_cast<int>(m_status); }
 
     std::optional<std::string> header(std::string_view name) const override {
-        const auto found = m_final_headers.find(lower(name));
+        const auto found = m_final_headers.find(ascii_lower(name));
         if (found == m_final_headers.end())
             return std::nullopt;
         return found->second;
@@ -239,7 +227,7 @@ private:
             kind = HttpErrorKind::timed_out;
         if (m_result == CURLE_ABORTED_BY_CALLBACK)
             return cancelled_error();
-        return HttpError{kind, lower(text)};
+        return HttpError{kind, ascii_lower(text)};
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count,
@@ -262,7 +250,7 @@ private:
                 self.m_headers_just_completed = true;
             }
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            self.m_block_headers[lower(trim(line.substr(0, colon)))] =
+            self.m_block_headers[ascii_lower(trim(line.substr(0, colon)))] =
                 std::string(trim(line.substr(colon + 1)));
         }
         return size * count;

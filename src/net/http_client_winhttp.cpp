@@ -5,6 +5,7 @@
 
 #include "core/os_error.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 #include "src/net/http_client.h"
 #include "src/net/proxy.h"
 #include "src/net/winhttp_async_request.h"

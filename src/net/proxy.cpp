@@ -1,5 +1,7 @@
 #include "src/net/proxy.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,23 +9,6 @@
 
 namespace velmora {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return lower;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 struct UrlParts {
     std::string scheme;
@@ -59,7 +44,7 @@ std::optional<UrlParts> split_url(std::string_view url) {
 }
 
 std::optional<Proxy> proxy_from_value(std::string_view value) {
-    value = trim(value);
+    value = trim_ascii(value, kHttpWhiteSpace);
     if (value.empty())
         return std::nullopt;
     std::string url(value);
@@ -129,23 +114,13 @@ bool domain_matches(std::string_view entry, std::string_view host) {
            host[host.size() - entry.size() - 1] == '.';
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "%XX" sequences decoded; anything else (a lone "%" included) kept as written.
 std::string percent_decoded(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
+            const int high = ascii_hex_value(text[i + 1]);
+            const int low = ascii_hex_value(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
@@ -193,7 +168,8 @@ bool is_excluded_from_proxy(std::string_view no_proxy, std::string_view host) {
     const auto host_ipv4 = parse_ipv4(host);
     while (!no_proxy.empty()) {
         const auto comma = no_proxy.find(',');
-        const std::string entry = ascii_lower(trim(no_proxy.substr(0, comma)));
+        const std::string entry =
+            ascii_lower(trim_ascii(no_proxy.substr(0, comma), kHttpWhiteSpace));
         no_proxy =
             comma == std::string_view::npos ? std::string_view{} : no_proxy.substr(comma + 1);
         if (entry.empty())

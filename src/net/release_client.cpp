@@ -39,18 +39,16 @@ Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_po
     }
 }
 
-std::unexpected<DownloadError> download_failure(DownloadErrorKind kind) {
-    switch (kind) {
-    case DownloadErrorKind::cancelled:
-        return fail(kind, std::string(kDownloadCancelled));
-    case DownloadErrorKind::interrupted:
-        return fail(kind, std::string(kDownloadInterrupted));
-    case DownloadErrorKind::checksum_mismatch:
-        return fail(kind, std::string(kChecksumMismatch));
-    case DownloadErrorKind::not_saved:
-        break;
-    }
-    return fail(kind, not_saved_sentence("background task failed"));
+std::unexpected<DownloadError> download_cancelled() {
+    return fail(DownloadErrorKind::cancelled, std::string(kDownloadCancelled));
+}
+
+std::unexpected<DownloadError> download_interrupted() {
+    return fail(DownloadErrorKind::interrupted, std::string(kDownloadInterrupted));
+}
+
+std::unexpected<DownloadError> checksum_mismatch() {
+    return fail(DownloadErrorKind::checksum_mismatch, std::string(kChecksumMismatch));
 }
 
 std::unexpected<DownloadError> not_saved(std::string_view error) {
@@ -59,9 +57,8 @@ std::unexpected<DownloadError> not_saved(std::string_view error) {
 
 // A request that ended without a body: cancelled when the install asked for it, otherwise the
 // connection let the download down.
-DownloadErrorKind failure_kind(const HttpError& error) {
-    return error.kind == HttpErrorKind::cancelled ? DownloadErrorKind::cancelled
-                                                  : DownloadErrorKind::interrupted;
+std::unexpected<DownloadError> request_failure(const HttpError& error) {
+    return error.kind == HttpErrorKind::cancelled ? download_cancelled() : download_interrupted();
 }
 
 // A verified earlier final file, if there is one. Any other file of that name is deleted.
@@ -84,16 +81,16 @@ LoopOutcome receive_body(HttpResponse& response, FileWriter& file, Sha256& hash,
     std::uint64_t received = 0;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
-            return download_failure(DownloadErrorKind::cancelled).error();
+            return download_cancelled().error();
         auto piece = response.next_piece(kPieceWait);
         if (!piece)
-            return download_failure(failure_kind(piece.error())).error();
+            return request_failure(piece.error()).error();
         if (!*piece)
             return std::nullopt;
         const std::string_view bytes = **piece;
         received += bytes.size();
         if (received > release.size_bytes)
-            return download_failure(DownloadErrorKind::checksum_mismatch).error();
+            return checksum_mismatch().error();
         hash.update(bytes);
         if (auto written = file.write(bytes); !written)
             return not_saved(written.error()).error();
@@ -176,9 +173,9 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
                                            .answer_wait = kPieceWait,
                                            .cancel = &cancel});
     if (!response)
-        return download_failure(failure_kind(response.error()));
+        return request_failure(response.error());
     if (!is_success((*response)->status()))
-        return download_failure(DownloadErrorKind::interrupted);
+        return download_interrupted();
 
     auto file = FileWriter::create(partial_file);
     if (!file)
@@ -201,9 +198,9 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
     if (!flushed)
         return discard(not_saved(flushed.error()));
     if (file->bytes_written() != release.size_bytes)
-        return discard(download_failure(DownloadErrorKind::checksum_mismatch));
+        return discard(checksum_mismatch());
     if (to_hex(hash.finish()) != release.sha256)
-        return discard(download_failure(DownloadErrorKind::checksum_mismatch));
+        return discard(checksum_mismatch());
 
     if (auto renamed = rename_path(partial_file, final_file); !renamed)
         return not_saved(renamed.error());

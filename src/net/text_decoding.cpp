@@ -1,5 +1,6 @@
 #include "src/net/text_decoding.h"
 
+#include "core/ascii.h"
 #include "core/utf.h"
 #include "src/net/encoding_indexes.h"
 #include "src/net/multi_byte_decoders.h"
@@ -88,18 +89,7 @@ std::string decode_as(WebEncoding encoding, std::string_view body) {
 }
 
 std::string trim_and_lower(std::string_view text) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return lower;
+    return ascii_lower(trim_ascii(text, kAsciiWhiteSpace));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "src/net/web_encodings.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -108,20 +110,8 @@ const std::array<NamedEncoding, 40> kEncodings{{
     {WebEncoding::x_user_defined, "x-user-defined", {"x-user-defined"}},
 }};
 
-bool is_ascii_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 std::string normalise_label(std::string_view label) {
-    while (!label.empty() && is_ascii_white_space(label.front()))
-        label.remove_prefix(1);
-    while (!label.empty() && is_ascii_white_space(label.back()))
-        label.remove_suffix(1);
-    std::string lower(label);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return lower;
+    return ascii_lower(trim_ascii(label, kAsciiWhiteSpace));
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(InstallProduct, AStateFileThatCannotBeSavedKeepsEveryVersionFolder) {
     ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
     publish_engine("1.1.0");
     // A folder where the state file's replacement is written first: saving cannot succeed.
-    fs::create_directories(paths.state_temp_file() / "in-the-way");
+    fs::create_directories(paths.data_folder / "state.json.tmp" / "in-the-way");
 
     auto status = install_product(state, app, "tavelle-engine");
 

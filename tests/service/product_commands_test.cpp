@@ -95,7 +95,7 @@ TEST_F(ProductCommands, AFailedRecordRemovalIsReportedAndTheCopyStaysWhole) {
     publish({"tavelle-engine", "1.0.0", "archive", "--entry", "engine.exe=x"});
     ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
     // The state file can still be read, but its replacement cannot be written.
-    fs::create_directories(paths.state_temp_file() / "in-the-way");
+    fs::create_directories(paths.data_folder / "state.json.tmp" / "in-the-way");
 
     auto status = uninstall_product(state, "tavelle-engine");
 

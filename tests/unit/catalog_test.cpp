@@ -87,7 +87,6 @@ TEST(LauncherPaths, DerivesEveryPathFromTheDataFolder) {
     const std::filesystem::path data = std::filesystem::path("base") / "Velmora" / "Launcher";
     const LauncherPaths paths{data};
     EXPECT_EQ(paths.state_file(), data / "state.json");
-    EXPECT_EQ(paths.state_temp_file(), data / "state.json.tmp");
     EXPECT_EQ(paths.apps_folder(), data / "apps");
     EXPECT_EQ(paths.product_folder("tavelle-engine"), data / "apps" / "tavelle-engine");
     EXPECT_EQ(paths.version_folder("tavelle-engine", "1.4.0"),

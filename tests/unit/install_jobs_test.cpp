@@ -16,7 +16,8 @@ TEST(InstallJobs, AllowsOneInstallPerIdAndLetsTheIdRegisterAgainAfterFinish) {
 
     auto second = jobs.begin("tavelle-engine");
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "This is already being installed.");
+    EXPECT_EQ(second.error(),
+              (JobRefused{JobRefusal::already_running, "This is already being installed."}));
     EXPECT_TRUE(jobs.begin("gaming-hub")) << "other ids run at the same time";
     EXPECT_TRUE(jobs.begin("launcher"));
 
@@ -80,13 +81,15 @@ TEST(InstallJobs, AnUnusableLockAsksForARestartAndChangesNothing) {
     BasicInstallJobs<RefusingMutex> jobs;
     auto begun = jobs.begin("tavelle-engine");
     ASSERT_FALSE(begun);
-    EXPECT_EQ(begun.error(), "The launcher needs to be restarted.");
+    EXPECT_EQ(begun.error(),
+              (JobRefused{JobRefusal::lock_unusable, "The launcher needs to be restarted."}));
     EXPECT_FALSE(jobs.is_running("tavelle-engine").has_value());
     jobs.request_cancel("tavelle-engine"); // must neither throw nor report
     jobs.finish("tavelle-engine");
     auto entry = BasicJobEntry<RefusingMutex>::begin(jobs, "launcher");
     ASSERT_FALSE(entry);
-    EXPECT_EQ(entry.error(), "The launcher needs to be restarted.");
+    EXPECT_EQ(entry.error(),
+              (JobRefused{JobRefusal::lock_unusable, "The launcher needs to be restarted."}));
 }
 
 TEST(JobEntry, LeavesTheTableOnceWhateverWayItsHolderEnds) {

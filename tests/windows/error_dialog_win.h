@@ -3,6 +3,7 @@
 // start the real launcher under Wine (which has no WebView2 Runtime) read and close it.
 
 #include "core/utf.h"
+#include "core/utf_win.h"
 
 #include <string>
 #include <string_view>

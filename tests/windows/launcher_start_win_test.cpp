@@ -4,6 +4,7 @@
 // closed. A second copy started meanwhile hands over and ends with status 0.
 
 #include "core/utf.h"
+#include "core/utf_win.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/error_dialog_win.h"
 

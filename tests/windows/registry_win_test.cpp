@@ -4,6 +4,7 @@
 #include "core/detect.h"
 #include "core/registry.h"
 #include "core/utf.h"
+#include "core/utf_win.h"
 #include "tests/support/temp_folder.h"
 
 #include <fstream>

@@ -2,6 +2,7 @@
 // program started from here is the second.
 
 #include "core/utf.h"
+#include "core/utf_win.h"
 #include "src/host/single_instance_win.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,0 +1,55 @@
+#pragma once
+
+// What a person reads when installing, uninstalling or launching a product (or the launcher's
+// own update) goes wrong. Operating-system descriptions and the sentences of the manifest fetch,
+// the download and unpacking reach the user unchanged; these are the sentences of the commands.
+
+#include <string>
+#include <string_view>
+
+namespace velmora::sentences {
+
+// --- install, and the launcher's update
+inline constexpr std::string_view kAlreadyBeingInstalled = "This is already being installed.";
+inline constexpr std::string_view kLauncherNeedsRestart = "The launcher needs to be restarted.";
+inline constexpr std::string_view kLauncherAlreadyUpToDate = "The launcher is already up to date.";
+inline constexpr std::string_view kSetupNotStarted = "Setup could not be started.";
+inline constexpr std::string_view kBuildNotUnpacked = "The build could not be unpacked.";
+
+inline std::string not_published(std::string_view name) {
+    return std::string(name) + " has no published build yet.";
+}
+inline std::string setup_not_started(std::string_view error) {
+    return "Setup could not be started (" + std::string(error) + ").";
+}
+inline std::string install_not_recorded(std::string_view error) {
+    return "The install could not be recorded (" + std::string(error) + ").";
+}
+inline std::string update_not_started(std::string_view error) {
+    return "The update could not be started (" + std::string(error) + ").";
+}
+
+// --- uninstall
+inline constexpr std::string_view kWaitForInstall = "Wait for the current install to finish.";
+
+inline std::string not_removed(std::string_view name) {
+    return std::string(name) + " could not be removed. Close it and try again.";
+}
+inline std::string removal_not_recorded(std::string_view error) {
+    return "The removal could not be recorded (" + std::string(error) + ").";
+}
+inline std::string settings_not_opened(std::string_view error) {
+    return "Windows Settings could not be opened (" + std::string(error) + ").";
+}
+
+// --- launch, and opening the install folder
+inline constexpr std::string_view kFolderNotKnown = "The install folder is not known.";
+
+inline std::string not_installed(std::string_view name) {
+    return std::string(name) + " is not installed, or its program file is missing.";
+}
+inline std::string not_started(std::string_view name, std::string_view error) {
+    return std::string(name) + " could not be started (" + std::string(error) + ").";
+}
+
+} // namespace velmora::sentences
