@@ -75,11 +75,12 @@ LoadedState read_state_file(const fs::path& state_file) {
     auto bytes = read_file_if_present(state_file);
     if (!bytes)
         return {State{}, StateFileCondition::unreadable, std::move(bytes.error())};
-    if (!*bytes)
+    const std::optional<std::string>& contents = *bytes;
+    if (!contents)
         return {State{}, StateFileCondition::missing, {}};
-    if (!is_valid_utf8(**bytes))
+    if (!is_valid_utf8(*contents))
         return {State{}, StateFileCondition::damaged, {}};
-    auto state = parse_state(**bytes);
+    auto state = parse_state(*contents);
     if (!state)
         return {State{}, StateFileCondition::damaged, {}};
     return {std::move(*state), StateFileCondition::sound, {}};
