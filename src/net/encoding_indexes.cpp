@@ -50,7 +50,6 @@ PlatformEncoding single_byte_platform_name(WebEncoding encoding) {
     case WebEncoding::iso_8859_7:
         return {"ISO-8859-7", 28597};
     case WebEncoding::iso_8859_8:
-        return {"ISO-8859-8", 28598};
     case WebEncoding::iso_8859_8_i: // the same characters; only the text direction differs
         return {"ISO-8859-8", 28598};
     case WebEncoding::iso_8859_13:
@@ -139,21 +138,22 @@ const std::array<char32_t, 128>& single_byte_upper_half(WebEncoding encoding) {
 
 const Index& jis0208() {
     // The Windows form of Shift_JIS holds JIS X 0208 with the NEC and IBM extensions.
-    static const Index index = build_index({"CP932", 932}, 60 * 188, shift_jis_bytes);
+    static const Index index = build_index({"CP932", 932}, std::size_t{60} * 188, shift_jis_bytes);
     return index;
 }
 
 const Index& jis0212() {
     // Windows' EUC-JP code page has no JIS X 0212: there these rare characters read as U+FFFD.
-    static const Index index = build_index({"EUC-JP", 20932}, 94 * 94, [](std::size_t pointer) {
-        return bytes({0x8F, pointer / 94 + 0xA1, pointer % 94 + 0xA1});
-    });
+    static const Index index =
+        build_index({"EUC-JP", 20932}, std::size_t{94} * 94, [](std::size_t pointer) {
+            return bytes({0x8F, pointer / 94 + 0xA1, pointer % 94 + 0xA1});
+        });
     return index;
 }
 
 const Index& gb18030_two_byte() {
     static const Index index =
-        build_index({"GB18030", 54936, 936}, 126 * 190, [](std::size_t pointer) {
+        build_index({"GB18030", 54936, 936}, std::size_t{126} * 190, [](std::size_t pointer) {
             const std::size_t trail = pointer % 190;
             return bytes({pointer / 190 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x41});
         });
@@ -161,8 +161,8 @@ const Index& gb18030_two_byte() {
 }
 
 const Index& big5() {
-    static const Index index =
-        without_private_use(build_index({"BIG5-HKSCS", 950}, 126 * 157, [](std::size_t pointer) {
+    static const Index index = without_private_use(
+        build_index({"BIG5-HKSCS", 950}, std::size_t{126} * 157, [](std::size_t pointer) {
             const std::size_t trail = pointer % 157;
             return bytes({pointer / 157 + 0x81, trail < 0x3F ? trail + 0x40 : trail + 0x62});
         }));
@@ -170,8 +170,8 @@ const Index& big5() {
 }
 
 const Index& euc_kr() {
-    static const Index index =
-        without_private_use(build_index({"CP949", 949}, 126 * 190, [](std::size_t pointer) {
+    static const Index index = without_private_use(
+        build_index({"CP949", 949}, std::size_t{126} * 190, [](std::size_t pointer) {
             return bytes({pointer / 190 + 0x81, pointer % 190 + 0x41});
         }));
     return index;

@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 // Bytes gathered before the transfer is paused until the caller takes them; keeps memory flat
 // however fast the server sends.
 constexpr std::size_t kMaxPending = 1 << 20;
-constexpr long kReceiveBufferSize = 256 * 1024;
+constexpr long kReceiveBufferSize = 256L * 1024;
 
 void initialise_curl_once() {
     static std::once_flag once;
@@ -66,8 +66,11 @@ public:
         const std::optional<std::string> ca_file = non_empty(settings.environment, "SSL_CERT_FILE");
 
         m_headers = curl_slist_append(m_headers, "Accept: */*");
-        for (const auto& [name, value] : request.headers)
-            m_headers = curl_slist_append(m_headers, (name + ": " + value).c_str());
+        for (const auto& [name, value] : request.headers) {
+            std::string line = name;
+            line.append(": ").append(value);
+            m_headers = curl_slist_append(m_headers, line.c_str());
+        }
 
         CURL* e = m_easy;
         bool ok = true;

@@ -34,7 +34,8 @@ std::vector<char32_t> platform_code_points(PlatformEncoding encoding,
                                            std::span<const std::string> sequences) {
     std::vector<char32_t> code_points(sequences.size(), kNone);
     iconv_t converter = iconv_open("UTF-32LE", encoding.iconv_name);
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // iconv_open reports failure as (iconv_t)-1, an integer made a pointer by its interface.
+    if (converter == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
         return code_points;
     for (std::size_t at = 0; at < sequences.size(); ++at)
         code_points[at] = convert_one(converter, sequences[at]);

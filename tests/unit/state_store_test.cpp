@@ -200,6 +200,7 @@ TEST(StateStore, TheLockKeepsConcurrentChangesFromDroppingEachOther) {
     const fs::path file = temp / "state.json";
     StateLock lock;
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs clang-tidy with the project's .clang-tidy over the project's own translation units.
 
-    tools/lint/tidy.py BUILD_TREE [--jobs N] [--cache FOLDER]
+    tools/lint/tidy.py BUILD_TREE [--jobs N] [--cache FOLDER] [SOURCE ...]
 
 BUILD_TREE is a configured tree with compile_commands.json (the debug preset's). Only sources
 under core/, src/, tests/, tools/ and bench/ are checked; generated sources are not.
@@ -113,9 +113,14 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     default_cache = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache"))
     parser.add_argument("--cache", type=Path, default=default_cache / "velmora" / "clang-tidy")
-    options = parser.parse_args()
+    parser.add_argument("only", nargs="*", type=Path,
+                        help="check only these sources (paths from the project's root)")
+    options = parser.parse_intermixed_args()
     try:
         sources = list(own_sources(options.build_tree))
+        if options.only:
+            wanted = {(ROOT / path).resolve() for path in options.only}
+            sources = [(source, entry) for source, entry in sources if source in wanted]
         salt = (tool_version() + (ROOT / ".clang-tidy").read_text(encoding="utf-8")).encode()
     except (OSError, ValueError, subprocess.CalledProcessError) as error:
         print(f"tidy: cannot start: {error}")
