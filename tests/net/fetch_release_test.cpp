@@ -2,7 +2,7 @@
 
 #include "core/target_platform.h"
 #include "src/net/release_client.h"
-#include "tests/net/local_bucket.h"
+#include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
