@@ -1,14 +1,11 @@
 // download_package against the local bucket: what it returns, which events it sends and what it
 // leaves in the downloads folder.
 
-#include "core/hashing/sha256.h"
-#include "src/net/release_client.h"
+#include "tests/net/bucket_client.h"
 #include "tests/net/client_quirks.h"
 #include "tests/support/file_text.h"
-#include "tests/support/local_bucket.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/regex_matcher.h"
-#include "tests/support/temp_folder.h"
 
 #include <fstream>
 #include <future>
@@ -29,12 +26,8 @@ std::string package_bytes(std::size_t size) {
     return bytes;
 }
 
-class DownloadPackageTest : public ::testing::Test {
+class DownloadPackageTest : public testing::BucketClientTest {
 protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
     testing::RecordingSink sink;
     CancelFlag cancel{false};
     fs::path downloads = folder / "data" / "downloads";
@@ -42,14 +35,7 @@ protected:
     Release release = publish("/pc-module/Hub.zip", bytes);
 
     Release publish(const std::string& path, const std::string& content) {
-        bucket.put(path, content);
-        Release r;
-        r.version = "2.0.0";
-        r.download_url = "https://releases.velmora.example" + path;
-        r.file_name = path.substr(path.rfind('/') + 1);
-        r.size_bytes = content.size();
-        r.sha256 = sha256_hex(content);
-        return r;
+        return testing::publish_package(bucket, path, content);
     }
 
     std::expected<fs::path, DownloadError> download() {

@@ -1,9 +1,7 @@
 // fetch_release against the local bucket, reached as releases.velmora.example through its proxy.
 
 #include "core/target_platform.h"
-#include "src/net/release_client.h"
-#include "tests/support/local_bucket.h"
-#include "tests/support/temp_folder.h"
+#include "tests/net/bucket_client.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +19,7 @@ std::string manifest(const std::string& version = "2.0.0",
            kHash + R"("}}})";
 }
 
-class FetchReleaseTest : public ::testing::Test {
-protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
-};
+class FetchReleaseTest : public testing::BucketClientTest {};
 
 TEST_F(FetchReleaseTest, ReadsAndValidatesTheManifestWithAFreshAddress) {
     bucket.put("/pc-module/latest.json", manifest());

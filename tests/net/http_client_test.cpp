@@ -1,9 +1,7 @@
 // The platform's HTTP client against the local bucket: real TLS, a real CONNECT proxy.
 
-#include "src/net/http_client.h"
+#include "tests/net/bucket_client.h"
 #include "tests/net/client_quirks.h"
-#include "tests/support/local_bucket.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -15,13 +13,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBucket = "https://releases.velmora.example";
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public testing::BucketClientTest {
 protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
-
     // The whole body, or the error that ended it.
     static std::expected<std::string, HttpError> read_all(HttpResponse& response,
                                                           std::chrono::milliseconds wait = 5s) {

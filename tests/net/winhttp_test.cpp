@@ -1,11 +1,8 @@
 // What only the WinHTTP client does, against the local bucket under Wine. Everything the clients
 // share runs from http_client_test.cpp, download_package_test.cpp and fetch_release_test.cpp.
 
-#include "core/hashing/sha256.h"
-#include "src/net/release_client.h"
+#include "tests/net/bucket_client.h"
 #include "tests/support/fake_environment.h"
-#include "tests/support/local_bucket.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WinHttpTest : public ::testing::Test {
+class WinHttpTest : public testing::BucketClientTest {
 protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
     NoProgress progress;
     CancelFlag cancel{false};
 
@@ -29,13 +22,7 @@ protected:
     }
 
     Release publish(const std::string& bytes) {
-        bucket.put("/pc-module/Hub.zip", bytes);
-        Release release;
-        release.download_url = "https://releases.velmora.example/pc-module/Hub.zip";
-        release.file_name = "Hub.zip";
-        release.size_bytes = bytes.size();
-        release.sha256 = sha256_hex(bytes);
-        return release;
+        return testing::publish_package(bucket, "/pc-module/Hub.zip", bytes);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "src/host/app_handle.h"
 #include "src/lib/app_state.h"
 #include "tests/service/service_platform.h"
+#include "tests/support/file_text.h"
 #include "tests/support/local_bucket.h"
 #include "tests/support/regex_matcher.h"
 #include "tests/support/temp_folder.h"
@@ -127,10 +128,6 @@ protected:
 
     State state_file() { return load_state(paths.state_file()); }
 
-    static std::string read_text(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     static std::vector<std::string> lines_of(const std::filesystem::path& file) {
         std::vector<std::string> lines;
         std::ifstream in(file);
