@@ -1,7 +1,7 @@
 #include "core/place_version.h"
 #include "core/unpack.h"
 #include "tests/support/regex_matcher.h"
-#include "tests/unit/unpack_test_support.h"
+#include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>
 
