@@ -16,6 +16,7 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using velmora::testing::read_file;
 
@@ -63,7 +64,9 @@ protected:
 
 TEST_F(DownloadPackageTest, StreamsVerifiesAndRenamesWithThrottledProgress) {
     bucket.fault("/pc-module/Hub.zip", {{"piece", 512 * 1024}, {"interval", 0.05}});
+    const auto start = std::chrono::steady_clock::now();
     const auto result = download();
+    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, final_file());
     EXPECT_EQ(read_file(final_file()), bytes);
@@ -78,8 +81,9 @@ TEST_F(DownloadPackageTest, StreamsVerifiesAndRenamesWithThrottledProgress) {
         EXPECT_GT(sink.reports()[i].received, sink.reports()[i - 1].received);
         EXPECT_EQ(sink.reports()[i].total, bytes.size());
     }
-    // Seven pieces 50 ms apart give fewer events than pieces.
-    EXPECT_LT(sink.reports().size(), 7u);
+    // At most one event per 120 ms besides the first and the last, however the client cuts
+    // the body into pieces and however long the download took.
+    EXPECT_LE(sink.reports().size(), static_cast<std::size_t>(took / 120ms) + 2);
 }
 
 TEST_F(DownloadPackageTest, ReusesAVerifiedEarlierDownloadWithoutARequest) {

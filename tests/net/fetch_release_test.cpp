@@ -70,17 +70,13 @@ TEST_F(FetchReleaseTest, FollowsTenRedirectsAndTreatsElevenAsUnreachable) {
     EXPECT_EQ(eleven.error(), kServerUnreachable);
 }
 
+// An untrusted certificate is the same: see http_client_posix_test.cpp.
 TEST_F(FetchReleaseTest, NoAnswerIsUnreachable) {
-    auto untrusting = make_http_client(
-        {launcher_user_agent(),
-         bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
     auto closed = make_http_client(
         {launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
-    for (HttpClient* c : {untrusting.get(), closed.get()}) {
-        const auto fetched = fetch_release(*c, "pc-module");
-        ASSERT_FALSE(fetched);
-        EXPECT_EQ(fetched.error(), kServerUnreachable);
-    }
+    const auto fetched = fetch_release(*closed, "pc-module");
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), kServerUnreachable);
 }
 
 TEST_F(FetchReleaseTest, TextUpTo65536BytesIsParsedAndLongerTextIsRefused) {

@@ -1,6 +1,7 @@
-// What only libcurl's client does: trust comes from the CA file the environment names.
+// What only libcurl's client does: trust comes from the CA file the environment names, so a
+// file without the test CA leaves the bucket unreachable.
 
-#include "src/net/http_client.h"
+#include "src/net/release_client.h"
 #include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,6 +22,10 @@ TEST(CurlHttpClient, RefusesTheBucketWhenTheTestCaIsNotTrusted) {
         untrusting->get({"https://releases.velmora.example/pc-module/latest.json", {}, 20s});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer);
+
+    const auto fetched = fetch_release(*untrusting, "pc-module");
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), kServerUnreachable);
 }
 
 } // namespace
