@@ -1,38 +1,24 @@
 // download_package against the local bucket: what it returns, which events it sends and what it
 // leaves in the downloads folder.
 
-#include "core/hashing/sha256.h"
-#include "src/net/release_client.h"
-#include "tests/net/local_bucket.h"
+#include "tests/net/bucket_client.h"
+#include "tests/net/client_quirks.h"
+#include "tests/support/file_text.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/regex_matcher.h"
-#include "tests/support/temp_folder.h"
 
 #include <fstream>
-#include <functional>
 #include <future>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-
-struct RecordingSink : ProgressSink {
-    std::mutex mutex;
-    std::vector<InstallProgress> events;
-    std::function<void(const InstallProgress&)> on_event;
-    void report(const InstallProgress& progress) override {
-        {
-            const std::scoped_lock lock(mutex);
-            events.push_back(progress);
-        }
-        if (on_event)
-            on_event(progress);
-    }
-};
+using velmora::testing::read_file;
 
 std::string package_bytes(std::size_t size) {
     std::string bytes(size, '\0');
@@ -41,32 +27,16 @@ std::string package_bytes(std::size_t size) {
     return bytes;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class DownloadPackageTest : public ::testing::Test {
+class DownloadPackageTest : public testing::BucketClientTest {
 protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
-    RecordingSink sink;
+    testing::RecordingSink sink;
     CancelFlag cancel{false};
     fs::path downloads = folder / "data" / "downloads";
     std::string bytes = package_bytes(3 * 1024 * 1024 + 17);
     Release release = publish("/pc-module/Hub.zip", bytes);
 
     Release publish(const std::string& path, const std::string& content) {
-        bucket.put(path, content);
-        Release r;
-        r.version = "2.0.0";
-        r.download_url = "https://releases.velmora.example" + path;
-        r.file_name = path.substr(path.rfind('/') + 1);
-        r.size_bytes = content.size();
-        r.sha256 = sha256_hex(content);
-        return r;
+        return testing::publish_package(bucket, path, content);
     }
 
     std::expected<fs::path, DownloadError> download() {
@@ -94,23 +64,26 @@ protected:
 
 TEST_F(DownloadPackageTest, StreamsVerifiesAndRenamesWithThrottledProgress) {
     bucket.fault("/pc-module/Hub.zip", {{"piece", 512 * 1024}, {"interval", 0.05}});
+    const auto start = std::chrono::steady_clock::now();
     const auto result = download();
+    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(*result, final_file());
     EXPECT_EQ(read_file(final_file()), bytes);
     EXPECT_FALSE(fs::exists(partial_file()));
 
-    ASSERT_GE(sink.events.size(), 2u);
-    EXPECT_EQ(sink.events.front().id, "gaming-hub");
-    EXPECT_EQ(sink.events.front().phase, InstallPhase::downloading);
-    EXPECT_EQ(sink.events.back(), (InstallProgress{"gaming-hub", InstallPhase::downloading,
-                                                   bytes.size(), bytes.size()}));
-    for (std::size_t i = 1; i < sink.events.size(); ++i) {
-        EXPECT_GT(sink.events[i].received, sink.events[i - 1].received);
-        EXPECT_EQ(sink.events[i].total, bytes.size());
+    ASSERT_GE(sink.reports().size(), 2u);
+    EXPECT_EQ(sink.reports().front().id, "gaming-hub");
+    EXPECT_EQ(sink.reports().front().phase, InstallPhase::downloading);
+    EXPECT_EQ(sink.reports().back(), (InstallProgress{"gaming-hub", InstallPhase::downloading,
+                                                      bytes.size(), bytes.size()}));
+    for (std::size_t i = 1; i < sink.reports().size(); ++i) {
+        EXPECT_GT(sink.reports()[i].received, sink.reports()[i - 1].received);
+        EXPECT_EQ(sink.reports()[i].total, bytes.size());
     }
-    // Seven pieces 50 ms apart give fewer events than pieces.
-    EXPECT_LT(sink.events.size(), 7u);
+    // At most one event per 120 ms besides the first and the last, however the client cuts
+    // the body into pieces and however long the download took.
+    EXPECT_LE(sink.reports().size(), static_cast<std::size_t>(took / 120ms) + 2);
 }
 
 TEST_F(DownloadPackageTest, ReusesAVerifiedEarlierDownloadWithoutARequest) {
@@ -119,8 +92,8 @@ TEST_F(DownloadPackageTest, ReusesAVerifiedEarlierDownloadWithoutARequest) {
     cancel = true; // a reused download completes even when cancelled
     const auto result = download();
     ASSERT_TRUE(result) << result.error().text;
-    EXPECT_THAT(sink.events, ElementsAre(InstallProgress{"gaming-hub", InstallPhase::downloading,
-                                                         bytes.size(), bytes.size()}));
+    EXPECT_THAT(sink.reports(), ElementsAre(InstallProgress{"gaming-hub", InstallPhase::downloading,
+                                                            bytes.size(), bytes.size()}));
     EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
 }
 
@@ -166,27 +139,27 @@ TEST_F(DownloadPackageTest, TheWrongBytesGiveTheChecksumSentence) {
 
 TEST_F(DownloadPackageTest, CancellingMidwayRemovesThePartialFile) {
     bucket.fault("/pc-module/Hub.zip", {{"piece", 256 * 1024}, {"interval", 0.05}});
-    sink.on_event = [&](const InstallProgress&) { cancel = true; };
+    sink.on_report = [&](const InstallProgress&) { cancel = true; };
     expect_failure(kDownloadCancelled);
-    ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_LT(sink.events[0].received, bytes.size());
+    ASSERT_EQ(sink.reports().size(), 1u);
+    EXPECT_LT(sink.reports()[0].received, bytes.size());
 }
 
 TEST_F(DownloadPackageTest, ACancelBeforeTheEndOfTheBodyIsNoticedStillCancels) {
     // The flag is set while the last piece is reported, before the end of the body is awaited.
-    sink.on_event = [&](const InstallProgress& event) {
+    sink.on_report = [&](const InstallProgress& event) {
         if (event.received == event.total)
             cancel = true;
     };
     expect_failure(kDownloadCancelled);
-    EXPECT_EQ(sink.events.back().received, bytes.size());
+    EXPECT_EQ(sink.reports().back().received, bytes.size());
 }
 
 TEST_F(DownloadPackageTest, ACancelRequestedBeforeTheRequestSendsNothing) {
     cancel = true;
     expect_failure(kDownloadCancelled);
     EXPECT_EQ(requests_for("/pc-module/Hub.zip"), 0u);
-    EXPECT_TRUE(sink.events.empty());
+    EXPECT_TRUE(sink.reports().empty());
 }
 
 // Cancel works at every moment a server can hold a download: each server here stalls for 30 s
@@ -219,7 +192,9 @@ TEST_F(DownloadPackageTest, CancelEndsTheDownloadWhereverTheServerStalls) {
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(20));
         const auto result = running.get();
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().text, kDownloadCancelled);
+        const bool ends_at_once =
+            c.rule.contains("continues") && testing::interim_answers_end_the_request();
+        EXPECT_EQ(result.error().text, ends_at_once ? kDownloadInterrupted : kDownloadCancelled);
         EXPECT_FALSE(fs::exists(partial_file()));
         bucket.fault("/pc-module/Hub.zip", nlohmann::json::object());
     }

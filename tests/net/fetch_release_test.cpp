@@ -1,9 +1,7 @@
 // fetch_release against the local bucket, reached as releases.velmora.example through its proxy.
 
 #include "core/target_platform.h"
-#include "src/net/release_client.h"
-#include "tests/net/local_bucket.h"
-#include "tests/support/temp_folder.h"
+#include "tests/net/bucket_client.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +19,7 @@ std::string manifest(const std::string& version = "2.0.0",
            kHash + R"("}}})";
 }
 
-class FetchReleaseTest : public ::testing::Test {
-protected:
-    testing::TempFolder folder;
-    testing::LocalBucket bucket{folder.path()};
-    std::unique_ptr<HttpClient> client =
-        make_http_client({launcher_user_agent(), bucket.environment()});
-};
+class FetchReleaseTest : public testing::BucketClientTest {};
 
 TEST_F(FetchReleaseTest, ReadsAndValidatesTheManifestWithAFreshAddress) {
     bucket.put("/pc-module/latest.json", manifest());
@@ -78,17 +70,13 @@ TEST_F(FetchReleaseTest, FollowsTenRedirectsAndTreatsElevenAsUnreachable) {
     EXPECT_EQ(eleven.error(), kServerUnreachable);
 }
 
+// An untrusted certificate is the same: see http_client_posix_test.cpp.
 TEST_F(FetchReleaseTest, NoAnswerIsUnreachable) {
-    auto untrusting = make_http_client(
-        {launcher_user_agent(),
-         bucket.environment({{"SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"}})});
     auto closed = make_http_client(
         {launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", "http://127.0.0.1:1"}})});
-    for (HttpClient* c : {untrusting.get(), closed.get()}) {
-        const auto fetched = fetch_release(*c, "pc-module");
-        ASSERT_FALSE(fetched);
-        EXPECT_EQ(fetched.error(), kServerUnreachable);
-    }
+    const auto fetched = fetch_release(*closed, "pc-module");
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), kServerUnreachable);
 }
 
 TEST_F(FetchReleaseTest, TextUpTo65536BytesIsParsedAndLongerTextIsRefused) {

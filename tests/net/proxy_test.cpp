@@ -1,21 +1,13 @@
 #include "src/net/proxy.h"
+#include "tests/support/fake_environment.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace velmora {
 namespace {
 
-using Variables = std::map<std::string, std::string>;
-
-EnvironmentLookup lookup(Variables variables) {
-    return [variables](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end())
-            return std::nullopt;
-        return found->second;
-    };
-}
+using testing::fake_environment;
+using testing::Variables;
 
 struct Case {
     const char* what;
@@ -119,14 +111,15 @@ TEST(ChooseProxy, FollowsTheEnvironmentVariables) {
          std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto chosen = choose_proxy(lookup(c.environment), c.url);
+        const auto chosen = choose_proxy(fake_environment(c.environment), c.url);
         EXPECT_EQ(chosen ? std::optional(chosen->url) : std::nullopt, c.proxy) << c.what;
     }
 }
 
 TEST(ChooseProxy, GivesTheHostAndPortFormWinHttpTakes) {
-    const auto chosen = choose_proxy(lookup({{"HTTPS_PROXY", "http://user:pw@127.0.0.1:41000/"}}),
-                                     "https://releases.velmora.example/x");
+    const auto chosen =
+        choose_proxy(fake_environment({{"HTTPS_PROXY", "http://user:pw@127.0.0.1:41000/"}}),
+                     "https://releases.velmora.example/x");
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->authority, "127.0.0.1:41000");
 }
@@ -152,7 +145,7 @@ TEST(NamedHttpProxy, KeepsHostPortAndCredentialsAndRefusesOtherSchemes) {
         {"https://proxy.example:443", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto chosen = choose_proxy(lookup({{"HTTPS_PROXY", c.configured}}),
+        const auto chosen = choose_proxy(fake_environment({{"HTTPS_PROXY", c.configured}}),
                                          "https://releases.velmora.example/x");
         ASSERT_TRUE(chosen) << c.configured;
         EXPECT_EQ(named_http_proxy(*chosen), c.named) << c.configured;

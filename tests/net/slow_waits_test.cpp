@@ -2,10 +2,7 @@
 // the 60 seconds for one piece of a download or for the answer to its request, and the 15 seconds
 // of connecting (TLS handshake included). Run by the "slow" lane only.
 
-#include "core/hashing/sha256.h"
-#include "src/net/release_client.h"
-#include "tests/net/local_bucket.h"
-#include "tests/support/temp_folder.h"
+#include "tests/net/bucket_client.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +32,8 @@ TEST(SlowWaits, APauseOfMoreThan60SecondsInterruptsTheDownload) {
     testing::LocalBucket bucket(folder.path());
     auto client = make_http_client({launcher_user_agent(), bucket.environment()});
     const std::string bytes(1 << 20, 'p');
-    bucket.put("/pc-module/Hub.zip", bytes);
+    const Release release = testing::publish_package(bucket, "/pc-module/Hub.zip", bytes);
     bucket.fault("/pc-module/Hub.zip", {{"piece", 65536}, {"pause_after", 65536}, {"pause", 75}});
-    Release release;
-    release.download_url = "https://releases.velmora.example/pc-module/Hub.zip";
-    release.file_name = "Hub.zip";
-    release.size_bytes = bytes.size();
-    release.sha256 = sha256_hex(bytes);
     NoProgress progress;
     CancelFlag cancel{false};
     const auto downloads = folder / "downloads";
@@ -64,13 +56,9 @@ download_from(const std::string& host, const nlohmann::json& rule) {
     testing::LocalBucket bucket(folder.path());
     auto client = make_http_client({launcher_user_agent(), bucket.environment()});
     const std::string bytes(1 << 16, 'p');
-    bucket.put("/pc-module/Hub.zip", bytes);
-    bucket.fault("/pc-module/Hub.zip", rule);
-    Release release;
+    Release release = testing::publish_package(bucket, "/pc-module/Hub.zip", bytes);
     release.download_url = "https://" + host + "/pc-module/Hub.zip";
-    release.file_name = "Hub.zip";
-    release.size_bytes = bytes.size();
-    release.sha256 = sha256_hex(bytes);
+    bucket.fault("/pc-module/Hub.zip", rule);
     NoProgress progress;
     CancelFlag cancel{false};
     const auto start = Clock::now();

@@ -54,7 +54,7 @@ TEST_F(InstallProduct, AnArchiveIsUnpackedRecordedAndAnsweredWithTheFreshStatus)
     EXPECT_GE(record->installed_at, static_cast<std::uint64_t>(seconds.count()));
     EXPECT_LE(record->installed_at, static_cast<std::uint64_t>(seconds.count()) + 60);
 
-    EXPECT_EQ(read_text(engine_root("1.0.0") / "data" / "scene.txt"), "scene 1.0.0");
+    EXPECT_EQ(testing::read_file(engine_root("1.0.0") / "data" / "scene.txt"), "scene 1.0.0");
     EXPECT_THAT(app.phases("tavelle-engine"), ElementsAre("downloading", "unpacking"));
     EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty())
         << "the package is deleted once it is unpacked";
@@ -264,8 +264,10 @@ TEST_F(InstallProduct, ProductsWhosePackagesShareAFileNameDownloadApart) {
 
     ASSERT_TRUE(engine_status) << engine_status.error();
     ASSERT_TRUE(zerith_status) << zerith_status.error();
-    EXPECT_EQ(read_text(paths.version_folder("tavelle-engine", "1.0.0") / "engine.exe"), "engine");
-    EXPECT_EQ(read_text(paths.version_folder("tavelle-zerith", "3.0.0") / "ide.exe"), "ide");
+    EXPECT_EQ(testing::read_file(paths.version_folder("tavelle-engine", "1.0.0") / "engine.exe"),
+              "engine");
+    EXPECT_EQ(testing::read_file(paths.version_folder("tavelle-zerith", "3.0.0") / "ide.exe"),
+              "ide");
     EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
 }
 

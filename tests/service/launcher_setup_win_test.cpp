@@ -100,7 +100,7 @@ TEST_F(LauncherSetup, TheSelfUpdateRunsTheNewerSetupWhichReplacesTheInstalledLau
     EXPECT_TRUE(wait_until([] { return entry_value(L"DisplayVersion") == VELMORA_NEWER_VERSION; }))
         << "the entry shows " << entry_value(L"DisplayVersion");
     EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(program); }));
-    EXPECT_EQ(read_text(program), read_text(VELMORA_LAUNCHER_PROGRAM));
+    EXPECT_EQ(testing::read_file(program), testing::read_file(VELMORA_LAUNCHER_PROGRAM));
 }
 
 } // namespace

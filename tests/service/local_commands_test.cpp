@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "src/lib/install.h"
 #include "src/lib/product_commands.h"
+#include "tests/support/fake_environment.h"
 #include "tests/support/temp_folder.h"
 
 #include <fstream>
@@ -34,12 +35,9 @@ protected:
         made.data_folder = temp / "Velmora" / "Launcher";
         made.launcher_version = "0.1.0";
         // A proxy on a port where nothing listens: the bucket is never reached.
-        made.http_client = make_http_client(
-            {launcher_user_agent(), [](std::string_view name) -> std::optional<std::string> {
-                 if (name == "HTTPS_PROXY")
-                     return "http://127.0.0.1:9";
-                 return std::nullopt;
-             }});
+        made.http_client =
+            make_http_client({launcher_user_agent(),
+                              testing::fake_environment({{"HTTPS_PROXY", "http://127.0.0.1:9"}})});
         return made;
     }
 

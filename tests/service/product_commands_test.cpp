@@ -82,13 +82,13 @@ TEST_F(ProductCommands, UninstallOfACopyWhoseFolderIsGoneDropsTheRecord) {
 
 TEST_F(ProductCommands, UninstallOfAProductThatIsNotThereChangesNothing) {
     record("tavelle-zerith", {"2.0.0", "/somewhere", std::nullopt, {}, 5});
-    auto before = read_text(paths.state_file());
+    auto before = testing::read_file(paths.state_file());
 
     auto status = uninstall_product(state, "gaming-hub");
 
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->installed, std::nullopt);
-    EXPECT_EQ(read_text(paths.state_file()), before);
+    EXPECT_EQ(testing::read_file(paths.state_file()), before);
 }
 
 TEST_F(ProductCommands, AFailedRecordRemovalIsReportedAndTheCopyStaysWhole) {

@@ -9,13 +9,14 @@
 #include "core/target_platform.h"
 #include "src/host/app_handle.h"
 #include "src/lib/app_state.h"
-#include "tests/net/local_bucket.h"
+#include "tests/service/service_platform.h"
+#include "tests/support/file_text.h"
+#include "tests/support/local_bucket.h"
 #include "tests/support/regex_matcher.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,13 +95,8 @@ protected:
 
     void SetUp() override {
         // Programs the commands start inherit this, and say through it that they ran.
-#ifdef _WIN32
-        _wputenv_s(L"VELMORA_TEST_LAUNCH_LOG", launch_log.c_str());
-        _wputenv_s(L"VELMORA_TEST_SETUP_LOG", setup_log.c_str());
-#else
-        setenv("VELMORA_TEST_LAUNCH_LOG", launch_log.c_str(), 1);
-        setenv("VELMORA_TEST_SETUP_LOG", setup_log.c_str(), 1);
-#endif
+        set_test_variable("VELMORA_TEST_LAUNCH_LOG", launch_log);
+        set_test_variable("VELMORA_TEST_SETUP_LOG", setup_log);
     }
 
     AppState make_state() {
@@ -112,7 +108,6 @@ protected:
     }
 
     // Publishes a release in the bucket with publish_release.py (see there for the arguments).
-    // Under Wine the bucket runs it (its publish op), as only the Linux side reaches the root.
     void publish(const std::vector<std::string>& arguments) {
         std::vector<std::string> passed{"--platform=" + std::string(kTargetPlatform.key)};
         for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -122,36 +117,17 @@ protected:
             else
                 passed.push_back(arguments[i]);
         }
-#ifdef _WIN32
         bucket.publish(passed);
-#else
-        std::string command =
-            "python3 '" VELMORA_PUBLISH_SCRIPT "' '" + bucket.root().string() + "'";
-        for (const auto& argument : passed)
-            command += " '" + argument + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-#endif
     }
 
     // Sends the package at `package_path` in small pieces with a pause after each, so that a
     // test can act while the download runs (a few hundred bytes take a few seconds).
     void slow_down(const std::string& package_path) {
-#ifdef _WIN32
-        // The probe programs are static .exe files: packages of a few hundred kilobytes.
-        bucket.fault(package_path, {{"piece", 32 * 1024}, { "interval", 0.3 }});
-#else
-        bucket.fault(package_path, {{"piece", 64}, {"interval", 0.3}});
-#endif
+        bucket.fault(package_path, slow_download_rule());
     }
 
-    State state_file() {
-        return load_state(paths.state_file());
-    }
+    State state_file() { return load_state(paths.state_file()); }
 
-    static std::string read_text(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     static std::vector<std::string> lines_of(const std::filesystem::path& file) {
         std::vector<std::string> lines;
         std::ifstream in(file);

@@ -8,7 +8,8 @@
 #include "core/utf.h"
 #include "src/lib/commands.h"
 #include "src/lib/setup.h"
-#include "tests/net/local_bucket.h"
+#include "tests/support/fake_environment.h"
+#include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"
 
 #include <fstream>
@@ -198,12 +199,7 @@ TEST(Setup, RemovesLeftoverDownloadsAndNeedsABaseFolder) {
     auto downloads = folder / "Velmora" / "Launcher" / "downloads";
     std::filesystem::create_directories(downloads / "nested");
     std::ofstream(downloads / "Hub.zip.part") << "half";
-    auto env = [&](std::string_view name) -> std::optional<std::string> {
-        if (name == "XDG_DATA_HOME") {
-            return folder.path().string();
-        }
-        return std::nullopt;
-    };
+    const auto env = testing::fake_environment({{"XDG_DATA_HOME", folder.path().string()}});
     auto app = setup_app_state(env);
     ASSERT_TRUE(app.has_value());
     EXPECT_EQ(app->launcher_version, "0.1.0");
@@ -211,9 +207,7 @@ TEST(Setup, RemovesLeftoverDownloadsAndNeedsABaseFolder) {
     EXPECT_FALSE(std::filesystem::exists(downloads));
     EXPECT_TRUE(std::filesystem::exists(folder / "Velmora" / "Launcher"));
 
-    auto nothing = [](std::string_view name) -> std::optional<std::string> {
-        return name == "HOME" ? std::optional<std::string>("") : std::nullopt;
-    };
+    const auto nothing = testing::fake_environment({{"HOME", ""}});
     auto failed = setup_app_state(nothing);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), "the local application data folder could not be found");

@@ -1,20 +1,13 @@
 #include "core/catalog.h"
 #include "core/utf.h"
+#include "tests/support/fake_environment.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace velmora {
 namespace {
 
-EnvironmentLookup fake_environment(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        auto found = values.find(std::string(name));
-        if (found == values.end())
-            return std::nullopt;
-        return found->second;
-    };
-}
+using testing::fake_environment;
 
 TEST(Catalog, ListsTheThreeProductsInLibraryOrder) {
     auto products = catalog();

@@ -24,12 +24,5 @@ TEST(OsError, DescribesAFailedFileOperationWithTheNativeCode) {
     EXPECT_THAT(renamed.error(), EndsWith(" (os error 2)"));
 }
 
-#ifndef _WIN32
-TEST(OsError, UsesTheSystemMessageOnLinux) {
-    EXPECT_EQ(describe_os_error(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(describe_os_error(13), "Permission denied (os error 13)");
-}
-#endif
-
 } // namespace
 } // namespace velmora

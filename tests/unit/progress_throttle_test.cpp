@@ -1,4 +1,5 @@
 #include "core/progress_throttle.h"
+#include "tests/support/recording_sink.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -7,11 +8,7 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct RecordingSink : ProgressSink {
-    std::vector<InstallProgress> reports;
-    void report(const InstallProgress& progress) override { reports.push_back(progress); }
-};
+using testing::RecordingSink;
 
 TEST(ProgressThrottle, SendsTheFirstAndTheLastAndAtMostOneEvery120ms) {
     RecordingSink sink;
@@ -28,11 +25,11 @@ TEST(ProgressThrottle, SendsTheFirstAndTheLastAndAtMostOneEvery120ms) {
     throttle.report(40, 100);  // too soon
     throttle.report(100, 100); // the last: always sent
 
-    ASSERT_EQ(sink.reports.size(), 3u);
-    EXPECT_EQ(sink.reports[0],
+    ASSERT_EQ(sink.reports().size(), 3u);
+    EXPECT_EQ(sink.reports()[0],
               (InstallProgress{"tavelle-engine", InstallPhase::downloading, 10, 100}));
-    EXPECT_EQ(sink.reports[1].received, 30u);
-    EXPECT_EQ(sink.reports[2].received, 100u);
+    EXPECT_EQ(sink.reports()[1].received, 30u);
+    EXPECT_EQ(sink.reports()[2].received, 100u);
 }
 
 TEST(ProgressThrottle, ThreeQuickReportsEndingAtTheTotalGiveTwoEvents) {
@@ -42,8 +39,8 @@ TEST(ProgressThrottle, ThreeQuickReportsEndingAtTheTotalGiveTwoEvents) {
     throttle.report(1, 3);
     throttle.report(2, 3);
     throttle.report(3, 3);
-    ASSERT_EQ(sink.reports.size(), 2u);
-    EXPECT_EQ(sink.reports[1], (InstallProgress{"gaming-hub", InstallPhase::unpacking, 3, 3}));
+    ASSERT_EQ(sink.reports().size(), 2u);
+    EXPECT_EQ(sink.reports()[1], (InstallProgress{"gaming-hub", InstallPhase::unpacking, 3, 3}));
 }
 
 } // namespace

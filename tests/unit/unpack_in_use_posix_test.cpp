@@ -1,7 +1,7 @@
 // Placing over a version folder that something keeps in place. On Linux an unremovable folder
 // stands in for a running program (tests/unit/unremovable_posix.h).
 
-#include "tests/unit/unpack_test_support.h"
+#include "tests/support/unpack_test_support.h"
 #include "tests/unit/unremovable_posix.h"
 
 #include <gtest/gtest.h>

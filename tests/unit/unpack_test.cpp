@@ -1,7 +1,7 @@
 #include "core/place_version.h"
 #include "core/unpack.h"
 #include "tests/support/regex_matcher.h"
-#include "tests/unit/unpack_test_support.h"
+#include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -165,15 +165,15 @@ TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
     auto refused = place.unpack("entries_200001.zip");
     ASSERT_FALSE(refused);
     EXPECT_FALSE(fs::exists(place.staging)); // removed first, never created again
-    EXPECT_TRUE(place.sink.reports.empty());
+    EXPECT_TRUE(place.sink.reports().empty());
 
     auto root = place.unpack("entries_200000.zip");
     ASSERT_TRUE(root) << root.error();
     EXPECT_EQ(*root, place.version / "d");
-    ASSERT_GE(place.sink.reports.size(), 2u);
-    EXPECT_EQ(place.sink.reports.front(),
+    ASSERT_GE(place.sink.reports().size(), 2u);
+    EXPECT_EQ(place.sink.reports().front(),
               (InstallProgress{"tavelle-engine", InstallPhase::unpacking, 1, 200000}));
-    EXPECT_EQ(place.sink.reports.back().received, 200000u);
+    EXPECT_EQ(place.sink.reports().back().received, 200000u);
 }
 
 TEST(Unpack, StopsAtTheUnpackedBytesLimitOneByteOver) {
@@ -212,18 +212,18 @@ TEST(Unpack, ReportsTheFirstAndLastEntryAndAtMostOneEvery120ms) {
     UnpackSettings still{.clock = [&] { return now; }};
     UnpackPlace quick;
     ASSERT_TRUE(quick.unpack("three.zip", still));
-    EXPECT_EQ(quick.sink.reports,
+    EXPECT_EQ(quick.sink.reports(),
               (std::vector<InstallProgress>{{"tavelle-engine", InstallPhase::unpacking, 1, 3},
                                             {"tavelle-engine", InstallPhase::unpacking, 3, 3}}));
 
     UnpackSettings slow{.clock = [&] { return now += 120ms; }};
     UnpackPlace paced;
     ASSERT_TRUE(paced.unpack("three.zip", slow));
-    EXPECT_EQ(paced.sink.reports.size(), 3u);
+    EXPECT_EQ(paced.sink.reports().size(), 3u);
 
     UnpackPlace empty;
     ASSERT_TRUE(empty.unpack("empty.zip", still));
-    EXPECT_TRUE(empty.sink.reports.empty());
+    EXPECT_TRUE(empty.sink.reports().empty());
 }
 
 TEST(Unpack, ReplacesAnEarlierCopyOfTheSameVersion) {

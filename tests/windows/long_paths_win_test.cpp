@@ -5,7 +5,7 @@
 #include "core/file_ops.h"
 #include "core/long_path.h"
 #include "core/utf.h"
-#include "tests/unit/unpack_test_support.h"
+#include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

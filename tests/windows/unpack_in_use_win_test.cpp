@@ -2,7 +2,7 @@
 // file that is open without delete sharing.
 
 #include "core/utf.h"
-#include "tests/unit/unpack_test_support.h"
+#include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

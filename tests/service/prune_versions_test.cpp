@@ -1,7 +1,7 @@
 #include "src/lib/prune_versions.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -18,20 +18,16 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-void write_file(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-}
-
 TEST(PruneOtherVersions, LeavesOnlyTheNewVersionFolderWithItsFiles) {
     testing::TempFolder temp;
     auto product = temp / "apps" / "tavelle-engine";
-    write_file(product / "1.0.0" / "bin" / "engine.exe");
-    write_file(product / "1.1.0" / "engine.exe");
-    write_file(product / "0.9.0.partial" / "half.txt"); // an interrupted install of another version
-    write_file(product / "1.1.0.partial" / "half.txt");
-    write_file(product / "stray.txt");
-    write_file(temp / "apps" / "gaming-hub" / "2.0.0" / "hub.exe");
+    testing::write_file(product / "1.0.0" / "bin" / "engine.exe", "x");
+    testing::write_file(product / "1.1.0" / "engine.exe", "x");
+    testing::write_file(product / "0.9.0.partial" / "half.txt",
+                        "x"); // an interrupted install of another version
+    testing::write_file(product / "1.1.0.partial" / "half.txt", "x");
+    testing::write_file(product / "stray.txt", "x");
+    testing::write_file(temp / "apps" / "gaming-hub" / "2.0.0" / "hub.exe", "x");
 
     prune_other_versions(product, product / "1.1.0");
 

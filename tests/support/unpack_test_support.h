@@ -4,17 +4,13 @@
 // that records progress reports.
 
 #include "core/unpack.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_fixtures.h"
 
 #include <vector>
 
 namespace velmora::testing {
-
-struct RecordingSink : ProgressSink {
-    std::vector<InstallProgress> reports;
-    void report(const InstallProgress& progress) override { reports.push_back(progress); }
-};
 
 struct UnpackPlace {
     TempFolder temp;

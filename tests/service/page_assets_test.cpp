@@ -2,20 +2,16 @@
 
 #include "src/host/embedded_assets.h"
 #include "src/host/page_policy.h"
+#include "tests/support/file_text.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 
 namespace velmora {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 // Every file of the built page is embedded, and each decodes to exactly the bytes on disk.
 TEST(EmbeddedAssets, EveryFileDecodesToTheBuiltPage) {

@@ -1,0 +1,9 @@
+#include "tests/net/client_quirks.h"
+
+namespace velmora::testing {
+
+bool interim_answers_end_the_request() {
+    return false;
+}
+
+} // namespace velmora::testing
