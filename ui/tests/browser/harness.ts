@@ -5,6 +5,7 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 const uiRoot = fileURLToPath(new URL('../../', import.meta.url));
 const dist = join(uiRoot, 'dist');
@@ -164,6 +165,8 @@ export interface OpenOptions {
   host?: string;
   /** Installs a fake clock before the page runs, so a test can run time forward. */
   fakeClock?: boolean;
+  /** The user's motion setting; without it the page may animate. */
+  reducedMotion?: 'reduce';
 }
 
 /** Opens the built page in a fresh context (British English, UTC) and waits for the root view. */
@@ -181,6 +184,7 @@ export async function openPage(
     deviceScaleFactor: deviceScaleFactor ?? 1,
     locale: 'en-GB',
     timezoneId: 'UTC',
+    reducedMotion: options.reducedMotion ?? 'no-preference',
   });
   const page = await context.newPage();
   const errors: string[] = [];
@@ -190,6 +194,29 @@ export async function openPage(
   await page.goto(`${origin}/${query}`);
   await page.locator('.app').waitFor();
   return { page, context, errors };
+}
+
+export type PageOpener = (query: string, options?: OpenOptions) => ReturnType<typeof openPage>;
+
+/**
+ * One served page and one browser for the test file that calls this at its top: started before
+ * its first test, closed after its last. Returns how to open the page in a fresh context.
+ */
+export function pageSuite(): PageOpener {
+  let browser: Browser | undefined;
+  let server: Awaited<ReturnType<typeof serveDist>> | undefined;
+  beforeAll(async () => {
+    server = await serveDist();
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return (query, options = {}) => {
+    if (!browser || !server) throw new Error('the page suite has not started');
+    return openPage(browser, server.origin, query, options);
+  };
 }
 
 /**

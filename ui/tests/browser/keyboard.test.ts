@@ -1,31 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import type { ProductStatus } from '../../src/bridge/types';
 import { allInstallable, scriptedHost } from './scriptedHost';
-import {
-  checksSettled,
-  focused,
-  launchChromium,
-  openPage,
-  serveDist,
-  type OpenOptions,
-} from './harness';
+import { checksSettled, focused, pageSuite, type OpenOptions } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
+const openShared = pageSuite();
 
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open = (query: string, options: OpenOptions = {}) =>
-  openPage(browser, server.origin, query, options);
+const open = (query: string, options: OpenOptions = {}) => openShared(query, options);
 const card = (page: Page, id: string) => page.locator(`article.card[data-product="${id}"]`);
 const emit = (page: Page, payload: unknown) =>
   page.evaluate(

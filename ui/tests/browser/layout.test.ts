@@ -1,34 +1,20 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { allInstallable, scriptedHost } from './scriptedHost';
 import {
   axeViolations,
   checksSettled,
-  launchChromium,
-  openPage,
   screenshot,
-  serveDist,
+  pageSuite,
   sidewaysOverflow,
   SIZES,
   ZOOMED,
   type OpenOptions,
 } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
+const openShared = pageSuite();
 
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open = (query: string, options: OpenOptions = {}) =>
-  openPage(browser, server.origin, query, options);
+const open = (query: string, options: OpenOptions = {}) => openShared(query, options);
 const card = (page: Page, id: string) => page.locator(`article.card[data-product="${id}"]`);
 
 // An error that carries an address with no break in it, as a proxy or TLS failure does.

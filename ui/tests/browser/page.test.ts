@@ -1,37 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium, screenshot, serveDist, SIZES } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { pageSuite, screenshot, SIZES } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const openPageOf = pageSuite();
 
 async function open(
   query: string,
   size: { width: number; height: number } = SIZES[0],
   options: { reducedMotion?: 'reduce'; host?: string } = {},
 ): Promise<{ page: Page; context: BrowserContext }> {
-  const context = await browser.newContext({
-    viewport: size,
-    locale: 'en-GB',
-    timezoneId: 'UTC',
-    reducedMotion: options.reducedMotion ?? 'no-preference',
-  });
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  if (options.host) await page.addInitScript(options.host);
-  await page.goto(`${server.origin}/${query}`);
-  await page.locator('.app').waitFor();
+  const { page, context, errors } = await openPageOf(query, { size, ...options });
   expect(errors).toEqual([]);
   return { page, context };
 }
