@@ -100,7 +100,8 @@ TEST_F(DownloadPackageTest, ReusesAVerifiedEarlierDownloadWithoutARequest) {
 TEST_F(DownloadPackageTest, ReplacesAMismatchingEarlierDownloadAndEmptiesAnOldPartialFile) {
     std::filesystem::create_directories(downloads);
     std::ofstream(final_file(), std::ios::binary) << "stale package";
-    std::ofstream(partial_file(), std::ios::binary) << std::string(5 * 1024 * 1024, 'z');
+    std::ofstream(partial_file(), std::ios::binary)
+        << std::string(std::size_t{5} * 1024 * 1024, 'z');
     const auto result = download();
     ASSERT_TRUE(result) << result.error().text;
     EXPECT_EQ(read_file(final_file()), bytes);

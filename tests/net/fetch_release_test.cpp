@@ -92,7 +92,7 @@ TEST_F(FetchReleaseTest, TextUpTo65536BytesIsParsedAndLongerTextIsRefused) {
     EXPECT_EQ(longer.error(), kReleaseUnreadable);
 
     // Far beyond what could decode to 65,536 bytes: refused without holding it all.
-    bucket.put("/pc-module/latest.json", text + std::string(20 * 1024 * 1024, ' '));
+    bucket.put("/pc-module/latest.json", text + std::string(std::size_t{20} * 1024 * 1024, ' '));
     const auto huge = fetch_release(*client, "pc-module");
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error(), kReleaseUnreadable);

@@ -56,6 +56,7 @@ TEST(InstallJobs, ExactlyOneOfManySimultaneousRegistrationsWins) {
     std::atomic<int> won{0};
     std::atomic<int> refused{0};
     std::vector<std::thread> threads;
+    threads.reserve(16);
     for (int i = 0; i < 16; ++i)
         threads.emplace_back([&] {
             if (jobs.begin("gaming-hub"))

@@ -139,7 +139,7 @@ TEST(Manifest, DescribesUnreadableText) {
     // 23rd byte of the text plus six for each of the 126 levels before it.
     std::string nested = "1";
     for (int level = 0; level < 127; ++level)
-        nested = "{\"x\": " + nested + "}";
+        nested = std::string("{\"x\": ").append(nested).append("}");
     const struct {
         std::string text;
         std::string error;

@@ -6,24 +6,34 @@
 #include "core/registry.h"
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace velmora::testing {
 
+struct NamedKey;
+
 struct MemoryKey {
     std::map<std::string, std::string> values; // text values only; other types are simply absent
-    std::vector<std::pair<std::string, MemoryKey>> children;
-    bool name_readable = true; // false: enumeration reports the child as unreadable
-    bool openable = true;      // false: opening the child fails
+    std::vector<NamedKey> children; // a named struct: a pair of an incomplete type is refused
+    bool name_readable = true;      // false: enumeration reports the child as unreadable
+    bool openable = true;           // false: opening the child fails
 
-    MemoryKey& child(const std::string& name) {
-        for (auto& [child_name, key] : children)
-            if (child_name == name)
-                return key;
-        return children.emplace_back(name, MemoryKey{}).second;
-    }
+    MemoryKey& child(const std::string& name);
 };
+
+struct NamedKey {
+    std::string name;
+    MemoryKey key;
+};
+
+inline MemoryKey& MemoryKey::child(const std::string& name) {
+    for (auto& [child_name, key] : children)
+        if (child_name == name)
+            return key;
+    return children.emplace_back(NamedKey{name, MemoryKey{}}).key;
+}
 
 class MemoryRegistry final : public Registry {
 public:

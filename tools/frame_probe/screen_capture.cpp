@@ -42,7 +42,9 @@ struct ScreenCapture::State {
                    IPC_CREAT | 0600);
         segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
         segment.readOnly = False;
-        if (segment.shmid < 0 || segment.shmaddr == reinterpret_cast<char*>(-1) ||
+        // shmat reports failure as (void*)-1, an integer made a pointer by its interface.
+        if (segment.shmid < 0 ||
+            segment.shmaddr == reinterpret_cast<char*>(-1) || // NOLINT(performance-no-int-to-ptr)
             !XShmAttach(display, &segment)) {
             XDestroyImage(image);
             image = nullptr;
