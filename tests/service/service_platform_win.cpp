@@ -1,4 +1,4 @@
-#include "core/utf.h"
+#include "core/utf_win.h"
 #include "tests/service/service_platform.h"
 
 #include <cstdlib>
