@@ -67,7 +67,7 @@ describe('built page', () => {
     const css = read(`assets/${assets.find((file) => file.endsWith('.css'))}`);
     const preloads = [
       ...page.matchAll(
-        /<link rel="preload" href="\.\/assets\/([^"]+)" as="font" type="font\/woff2" crossorigin/g,
+        /<link\s+rel="preload"\s+href="\.\/assets\/([^"]+)"\s+as="font"\s+type="font\/woff2"\s+crossorigin/g,
       ),
     ].map((m) => m[1]!);
     expect(preloads.length).toBeGreaterThan(0);
