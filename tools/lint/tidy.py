@@ -9,7 +9,9 @@ under core/, src/, tests/, tools/ and bench/ are checked; generated sources are 
 clang-tidy spends about ten seconds per file parsing the standard library, so a clean result is
 remembered under FOLDER (default ~/.cache/velmora/clang-tidy, which outlives the checkout like
 ccache's cache), keyed by the file's preprocessed text, the arguments, .clang-tidy and the tool's
-version: a file is checked again when anything it includes changes. Findings are never
+version: a file is checked again when anything it includes changes. The checkout's own path is
+taken out of the key (it is in the -I flags, the line markers and every __FILE__), so a fresh
+clone at another path finds what an earlier one remembered. Findings are never
 remembered, so they are printed on every run. Exits 1 when anything was found, 2 when the tool
 could not run.
 """
@@ -77,14 +79,18 @@ def tool_version():
     return result.stdout
 
 
+def without_checkout_path(text):
+    return text.replace(bytes(ROOT), b"<checkout>")
+
+
 def cache_key(source, arguments, directory, salt):
     preprocessed = subprocess.run([CLANG, "-E", *arguments, str(source)], cwd=directory,
                                   capture_output=True, check=False)
     if preprocessed.returncode != 0:
         return None  # clang-tidy will say why
     digest = hashlib.sha256(salt)
-    digest.update("\0".join(arguments).encode())
-    digest.update(preprocessed.stdout)
+    digest.update(without_checkout_path("\0".join(arguments).encode()))
+    digest.update(without_checkout_path(preprocessed.stdout))
     return digest.hexdigest()
 
 
