@@ -5,19 +5,6 @@
 # Prettier. Needs only a configured debug tree, not a build; clang-tidy remembers clean files
 # (tools/lint/tidy.py), so a run over an unchanged tree takes seconds.
 
-# One check: passes when the command succeeds; otherwise shows the end of its output.
-lint_step() { # name command...
-    local name=$1 log="$root/build/lint-$1.log"
-    shift
-    if (cd "$root" && "$@") >"$log" 2>&1; then
-        lane_passed=$((lane_passed + 1))
-    else
-        tail -n 60 "$log"
-        echo "lane lint: $name found problems (build/lint-$name.log)"
-        lane_failed=$((lane_failed + 1))
-    fi
-}
-
 # Tracked files under the named folders whose name ends in SUFFIX or whose first line runs one of
 # the INTERPRETERS (an extended regular expression).
 lint_files() { # suffix interpreters folder...
@@ -48,11 +35,11 @@ lint_pyflakes() {
 
 lane_lint() {
     mkdir -p "$root/build"
-    lint_step clang-format lint_clang_format
-    lint_step shellcheck lint_shellcheck
-    lint_step pyflakes lint_pyflakes
+    lane_step lint clang-format "$root" lint_clang_format
+    lane_step lint shellcheck "$root" lint_shellcheck
+    lane_step lint pyflakes "$root" lint_pyflakes
     if lane_configure lint debug; then
-        lint_step clang-tidy python3 tools/lint/tidy.py build/debug --jobs "$(nproc)"
+        lane_step lint clang-tidy "$root" python3 tools/lint/tidy.py build/debug --jobs "$(nproc)"
     else
         lane_failed=$((lane_failed + 1))
     fi
@@ -60,8 +47,8 @@ lane_lint() {
         echo "lane lint: ui/node_modules is missing (scripts/setup runs npm ci)"
         return 1
     fi
-    lint_step tsc sh -c 'cd ui && npx tsc --noEmit'
-    lint_step prettier sh -c 'cd ui && npx prettier --check .'
+    lane_step lint tsc "$root/ui" npx tsc --noEmit
+    lane_step lint prettier "$root/ui" npx prettier --check .
     return 0
 }
 register_lane lint

@@ -31,27 +31,14 @@ ui_vitest() { # name [vitest args...]
     fi
 }
 
-# One step that counts as one test: passes when the command succeeds.
-ui_step() { # name command...
-    local name=$1
-    shift
-    if (cd "$root/ui" && "$@") >"$root/build/ui-$name.log" 2>&1; then
-        lane_passed=$((lane_passed + 1))
-    else
-        tail -n 40 "$root/build/ui-$name.log"
-        echo "lane ui: $name failed"
-        lane_failed=$((lane_failed + 1))
-    fi
-}
-
 lane_ui() {
     mkdir -p "$root/build"
     if [ ! -d "$root/ui/node_modules" ]; then
         echo "lane ui: ui/node_modules is missing (scripts/setup runs npm ci)"
         return 1
     fi
-    ui_step typecheck npx tsc --noEmit
-    ui_step build npm run build
+    lane_step ui typecheck "$root/ui" npx tsc --noEmit
+    lane_step ui build "$root/ui" npm run build
     grep -E '^main chunk' "$root/build/ui-build.log" || true
     ui_vitest unit
     if [ -f "$root/ui/dist/index.html" ]; then
