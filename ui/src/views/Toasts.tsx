@@ -33,9 +33,10 @@ export function ToastRegion({
   toasts: readonly Toast[];
   onDismiss: (id: number) => void;
 }) {
-  // Dismissing one notification hands focus to the next one's close button.
+  // Dismissing one notification hands focus to the next one's close button; dismissing the last
+  // one hands it to the current view's heading, where the keyboard goes on through the content.
   const region = useRef<HTMLElement>(null);
-  useFocusRecovery(region);
+  useFocusRecovery(region, () => document.querySelector<HTMLElement>('main h1'));
   return (
     <section
       class="toasts"

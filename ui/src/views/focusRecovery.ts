@@ -6,7 +6,8 @@ import { useEffect, useLayoutEffect, type MutableRef } from 'preact/hooks';
  * document body and the next Tab starts again at the top of the window. Regions that replace their
  * own controls carry `data-focus-scope`; when the focused control inside one of them disappears, the
  * region hands focus to its first enabled button, or else to its element marked
- * `data-focus-fallback`.
+ * `data-focus-fallback`, or else (a region that emptied, such as the notifications after the last
+ * one is dismissed) to what `elsewhere` names.
  */
 
 let lastFocused: Element | null = null;
@@ -36,15 +37,22 @@ function focusWasDropped(): boolean {
 }
 
 /** Moves focus to the region's natural next control when the control that had it was removed from it. */
-export function recoverFocusIn(scope: HTMLElement | null): void {
+export function recoverFocusIn(
+  scope: HTMLElement | null,
+  elsewhere: () => HTMLElement | null = () => null,
+): void {
   if (scope === null || lastScope !== scope || !focusWasDropped()) return;
   const target =
     scope.querySelector<HTMLElement>('button:not(:disabled)') ??
-    scope.querySelector<HTMLElement>('[data-focus-fallback]');
+    scope.querySelector<HTMLElement>('[data-focus-fallback]') ??
+    elsewhere();
   target?.focus();
 }
 
 /** Checks the region after every render, before the page is painted. */
-export function useFocusRecovery(scope: MutableRef<HTMLElement | null>): void {
-  useLayoutEffect(() => recoverFocusIn(scope.current));
+export function useFocusRecovery(
+  scope: MutableRef<HTMLElement | null>,
+  elsewhere?: () => HTMLElement | null,
+): void {
+  useLayoutEffect(() => recoverFocusIn(scope.current, elsewhere));
 }

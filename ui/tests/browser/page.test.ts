@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { pageSuite, screenshot, SIZES } from './harness';
+import { focused, pageSuite, screenshot, SIZES } from './harness';
 
 const openPageOf = pageSuite();
 
@@ -139,8 +139,11 @@ describe('notifications', () => {
       .click();
     await page.getByText('Tavelle Engine was removed.').waitFor();
     await screenshot(page, 'toast-removed');
-    await region.getByRole('button', { name: 'Dismiss' }).click();
+    // Dismissed from the keyboard, the last notification hands focus to the view's heading.
+    await region.getByRole('button', { name: 'Dismiss' }).focus();
+    await page.keyboard.press('Enter');
     expect(await region.locator('.toast').count()).toBe(0);
+    await expect.poll(() => focused(page)).toBe('h1.hero__title Tavelle Engine');
     await context.close();
   });
 });
