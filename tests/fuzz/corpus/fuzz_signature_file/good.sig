@@ -1,0 +1,1 @@
+nu0ZTq9kjmTJ9S3zpSux4RQJudvw32X29DAtgd7s2MKuck6EFgSSTOaJmfpHwHAtJ6iw0Ae3FKwFfKnsP6cGCw==
