@@ -5,14 +5,12 @@
 #include "src/net/text_decoding.h"
 
 namespace velmora::release_tool {
-namespace {
 
-// Reads up to `limit` bytes and one more, so a longer file shows without being read whole.
-Described<std::string> read_head(const std::filesystem::path& file, std::size_t limit) {
+Described<std::string> read_manifest_bytes(const std::filesystem::path& file) {
     auto reader = FileReader::open(file);
     if (!reader)
         return fail(reader.error());
-    std::string bytes(limit + 1, '\0');
+    std::string bytes(kManifestBodyCap + 1, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         auto read = reader->read(bytes.data() + filled, bytes.size() - filled);
@@ -26,10 +24,8 @@ Described<std::string> read_head(const std::filesystem::path& file, std::size_t 
     return bytes;
 }
 
-} // namespace
-
 Described<ManifestFile> read_manifest_file(const std::filesystem::path& file) {
-    auto bytes = read_head(file, kManifestBodyCap);
+    auto bytes = read_manifest_bytes(file);
     if (!bytes)
         return fail(bytes.error());
     if (bytes->size() > kManifestBodyCap)

@@ -23,6 +23,11 @@ struct ManifestFile {
     std::string text;
 };
 
+// The file's bytes as they are, up to one byte more than the launcher ever reads of a manifest
+// (so a longer file shows without being read whole). Blocks on the disk; fails with the
+// operating system's description of the open or read failure.
+Described<std::string> read_manifest_bytes(const std::filesystem::path& file);
+
 // Blocks on the disk; fails with the operating system's description of the open or read failure.
 Described<ManifestFile> read_manifest_file(const std::filesystem::path& file);
 

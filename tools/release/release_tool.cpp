@@ -2,7 +2,9 @@
 
 #include "core/version.h"
 #include "tools/release/check_command.h"
+#include "tools/release/keygen_command.h"
 #include "tools/release/make_command.h"
+#include "tools/release/sign_command.h"
 #include "tools/release/usage.h"
 #include "tools/release/verify_command.h"
 
@@ -11,7 +13,8 @@
 namespace velmora::release_tool {
 namespace {
 
-const std::array<const ToolCommand*, 3> kCommands{&kMakeCommand, &kCheckCommand, &kVerifyCommand};
+const std::array<const ToolCommand*, 5> kCommands{&kMakeCommand, &kCheckCommand, &kVerifyCommand,
+                                                  &kKeygenCommand, &kSignCommand};
 
 const ToolCommand* find_command(std::string_view name) {
     for (const ToolCommand* command : kCommands) {
@@ -35,7 +38,8 @@ ExitStatus run_help(std::span<const std::string> topics, ToolContext& context) {
     }
     const ToolCommand* command = find_command(topics.front());
     if (!command || topics.size() > 1)
-        return tool_usage_error(context, "help takes one command name: make, check or verify");
+        return tool_usage_error(context,
+                                "help takes one command name: make, check, verify, keygen or sign");
     context.out << command_usage(*command);
     return ExitStatus::success;
 }
@@ -44,7 +48,8 @@ ExitStatus run_help(std::span<const std::string> topics, ToolContext& context) {
 
 ExitStatus run_release_tool(std::span<const std::string> arguments, ToolContext& context) {
     if (arguments.empty())
-        return tool_usage_error(context, "a command is needed: make, check or verify");
+        return tool_usage_error(context,
+                                "a command is needed: make, check, verify, keygen or sign");
     const std::string& name = arguments.front();
     if (name == "help" || name == "--help" || name == "-h")
         return run_help(arguments.subspan(1), context);
