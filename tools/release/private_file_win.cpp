@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <sddl.h>
 #include <string>
 #include <windows.h>
+// The security descriptor header needs the declarations of windows.h before it.
+#include <sddl.h>
 
 namespace velmora::release_tool {
 namespace {

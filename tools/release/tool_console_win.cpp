@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// The shell header needs the declarations of windows.h before it.
+#include <shellapi.h>
 
 namespace velmora::release_tool {
 
