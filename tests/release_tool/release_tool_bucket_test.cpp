@@ -130,7 +130,7 @@ TEST_F(ReleaseToolBucketTest, CheckSaysWhatTheLauncherSays) {
     };
     std::string nested = "1";
     for (int level = 0; level < 127; ++level)
-        nested = "{\"x\": " + nested + "}";
+        nested = std::string("{\"x\": ").append(nested).append("}");
     std::string utf16 = "\xFE\xFF";
     for (const char c : manifest("\"1\"", entry(""))) {
         utf16.push_back('\0');
