@@ -2,7 +2,8 @@
 
 // The command line of one command: its positional arguments and its "--name value" options.
 // Values are taken literally, so "--arg --fullscreen" passes "--fullscreen" as the value;
-// "--name=value" works too, and "--" ends the options. Pure: no input or output.
+// "--name=value" works too, and "--" ends the options. "--help" or "-h" where an option may
+// stand asks for the command's usage. Pure: no input or output.
 
 #include "core/failure.h"
 
@@ -37,7 +38,7 @@ struct CommandSyntax {
 class ParsedOptions {
 public:
     std::vector<std::string> positionals;
-    bool help = false; // --help or -h was given: nothing else was checked
+    bool help = false; // --help or -h was met: nothing after it was read, nothing was checked
 
     bool has(std::string_view name) const;
     // The value of a single option, or nullopt when it was not given.

@@ -23,6 +23,8 @@ std::string random_name() {
 } // namespace
 
 Described<ScratchFolder> ScratchFolder::create(const std::filesystem::path& root) {
+    if (root.empty())
+        return fail("the system names no temporary folder");
     std::error_code error;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::filesystem::path candidate = root / random_name();
