@@ -4,8 +4,11 @@
 #include "core/hashing/sha256.h"
 #include "core/hashing/sha256_file.h"
 #include "core/progress_throttle.h"
+#include "core/signing/release_signature.h"
+#include "core/signing/signature_file.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "src/net/release_keys.h"
 #include "src/net/text_decoding.h"
 
 #include <algorithm>
@@ -37,6 +40,46 @@ Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_po
             return fail("the answer is too large");
         body.append(**piece);
     }
+}
+
+// RELEASE_BASE_URL/{folder}/{file}?t={seconds}: the query changes every second, so no cache on
+// the way can answer with an older file.
+std::string bucket_file_address(std::string_view base_url, std::string_view folder,
+                                std::string_view file, std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+    const long long stamp = std::max<long long>(0, seconds.count());
+    return std::string(base_url) + "/" + std::string(folder) + "/" + std::string(file) +
+           "?t=" + std::to_string(stamp);
+}
+
+HttpRequest bucket_file_request(std::string address, std::chrono::milliseconds timeout) {
+    return HttpRequest{std::move(address), {{"Cache-Control", "no-cache"}}, timeout};
+}
+
+// Fetches the signature file and checks it against the manifest body, within what is left of
+// the manifest's deadline.
+Described<void> check_signature(HttpClient& client, const std::string& address,
+                                Clock::time_point deadline, std::string_view manifest_body,
+                                std::span<const EcPublicKey> release_keys) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= std::chrono::milliseconds(0))
+        return fail(std::string(kServerUnreachable));
+    auto response = client.get(bucket_file_request(address, left));
+    if (!response)
+        return fail(std::string(kServerUnreachable));
+    const int status = (*response)->status();
+    if (status == 404)
+        return fail(safety_check_sentence(kSignatureMissing));
+    if (!is_success(status))
+        return fail(server_status_sentence(status));
+    const auto body = read_manifest_body(**response, deadline);
+    if (!body)
+        return fail(std::string(kReleaseUnreadable));
+    const Described<EcSignature> signature = parse_signature_file(*body);
+    if (!signature || !is_signed_by_any(release_keys, *signature, manifest_body))
+        return fail(safety_check_sentence(kSignatureMismatch));
+    return {};
 }
 
 std::unexpected<DownloadError> download_cancelled() {
@@ -114,19 +157,20 @@ std::string not_saved_sentence(std::string_view error) {
 
 std::string manifest_address(std::string_view base_url, std::string_view folder,
                              std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
-    const long long stamp = std::max<long long>(0, seconds.count());
-    return std::string(base_url) + "/" + std::string(folder) +
-           "/latest.json?t=" + std::to_string(stamp);
+    return bucket_file_address(base_url, folder, "latest.json", now);
 }
 
-Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder) {
-    const auto deadline = Clock::now() + kManifestTimeout;
-    HttpRequest request{manifest_address(kReleaseBaseUrl, folder, std::chrono::system_clock::now()),
-                        {{"Cache-Control", "no-cache"}},
-                        std::chrono::milliseconds(kManifestTimeout)};
+std::string signature_address(std::string_view base_url, std::string_view folder,
+                              std::chrono::system_clock::time_point now) {
+    return bucket_file_address(base_url, folder, kSignatureFileName, now);
+}
 
-    auto response = client.get(request);
+Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder,
+                                                std::span<const EcPublicKey> release_keys) {
+    const auto deadline = Clock::now() + kManifestTimeout;
+    const auto now = std::chrono::system_clock::now();
+    auto response = client.get(
+        bucket_file_request(manifest_address(kReleaseBaseUrl, folder, now), kManifestTimeout));
     if (!response)
         return fail(std::string(kServerUnreachable));
     const int status = (*response)->status();
@@ -138,6 +182,13 @@ Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_
     auto body = read_manifest_body(**response, deadline);
     if (!body)
         return fail(std::string(kReleaseUnreadable));
+    // Nothing of the body is looked at, not even its text encoding, before its signature.
+    if (!release_keys.empty()) {
+        const std::string address = signature_address(kReleaseBaseUrl, folder, now);
+        if (auto checked = check_signature(client, address, deadline, *body, release_keys);
+            !checked)
+            return fail(std::move(checked.error()));
+    }
     const std::optional<std::string> content_type = (*response)->header("Content-Type");
     const std::string text = decode_body_text(*body, content_type);
     if (text.size() > kManifestTextLimit)
@@ -147,6 +198,14 @@ Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_
     if (!release)
         return fail(safety_check_sentence(release.error().text));
     return std::optional<Release>(std::move(*release));
+}
+
+Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder) {
+    const Described<std::vector<EcPublicKey>>& keys = release_public_keys();
+    // A program linked with keys it cannot read must not fall back to trusting every manifest.
+    if (!keys)
+        return fail(safety_check_sentence(kSignatureMismatch));
+    return fetch_release(client, folder, *keys);
 }
 
 std::expected<fs::path, DownloadError> download_package(HttpClient& client,

@@ -7,12 +7,14 @@
 #include "core/failure.h"
 #include "core/manifest.h"
 #include "core/progress.h"
+#include "core/signing/ecdsa_p256.h"
 #include "src/net/cancel_flag.h"
 #include "src/net/http_client.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,10 +41,27 @@ std::string safety_check_sentence(std::string_view problem);
 std::string manifest_address(std::string_view base_url, std::string_view folder,
                              std::chrono::system_clock::time_point now);
 
+// The same address with "/latest.json.sig" in place of "/latest.json": the manifest's signature.
+std::string signature_address(std::string_view base_url, std::string_view folder,
+                              std::chrono::system_clock::time_point now);
+
 // Fetches and validates the manifest of bucket folder `folder` (a catalogue product's folder or
 // "launcher") with one GET limited to 20 seconds in all. Returns the Release, nullopt when the
 // bucket answered 404 (not published), or one of the sentences above. Blocks the calling
 // thread on the network; keeps no state.
+//
+// With `release_keys` not empty, a manifest the bucket answered is only read once its signature
+// checks out: a second GET for latest.json.sig, with the manifest's query and headers and within
+// the same 20 seconds, whose content must be a signature of the manifest body's exact bytes by
+// one of the keys. Otherwise: 404 -> safety_check_sentence(kSignatureMissing); a malformed or
+// wrong signature -> safety_check_sentence(kSignatureMismatch); no answer, another status or an
+// unreadable body give the manifest's own sentences. An unpublished product (manifest 404) needs
+// no signature.
+Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder,
+                                                std::span<const EcPublicKey> release_keys);
+
+// fetch_release with the build's release keys (release_keys.h); a build without keys asks for
+// no signature.
 Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder);
 
 enum class DownloadErrorKind { cancelled, interrupted, not_saved, checksum_mismatch };

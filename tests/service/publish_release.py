@@ -9,6 +9,8 @@
 
 The manifest names the package under KEY (default "windows-x86_64"); the suites pass their
 build's own key. --setup FILE publishes that file (a real setup program) as the installer.
+--sign-key PEM also publishes latest.json.sig, the manifest's signature by that key (made with
+tools/signing/openssl_signing.py); without it any earlier signature of the folder is removed.
 
 An archive is a ZIP made with Python's zipfile. --program NAME adds a shell script that appends
 its working folder and then each argument, one per line, to the file named by the environment
@@ -25,8 +27,12 @@ import argparse
 import hashlib
 import json
 import os
+import sys
 import zipfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "signing"))
+import openssl_signing  # noqa: E402
 
 LAUNCH_PROBE = """#!/bin/sh
 { pwd; for argument in "$@"; do printf '%s\\n' "$argument"; done; } >>"$VELMORA_TEST_LAUNCH_LOG"
@@ -70,6 +76,7 @@ def main():
     parser.add_argument("--base-url", default="https://releases.velmora.example")
     parser.add_argument("--platform", default="windows-x86_64")
     parser.add_argument("--setup", type=Path)
+    parser.add_argument("--sign-key", type=Path)
     args = parser.parse_args()
 
     folder = args.root / args.folder
@@ -101,6 +108,11 @@ def main():
         asset["launch_args"] = args.arg
     manifest = {"version": args.version, "platforms": {args.platform: asset}}
     (folder / "latest.json").write_text(json.dumps(manifest))
+    signature = folder / "latest.json.sig"
+    if args.sign_key:
+        openssl_signing.sign_file(args.sign_key, folder / "latest.json")
+    elif signature.exists():
+        signature.unlink()
 
 
 if __name__ == "__main__":

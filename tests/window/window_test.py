@@ -2,9 +2,12 @@
 """Window tests: the real launcher under Xvfb, driven from outside through WebDriver.
 
 Run inside a private session bus and X server (scripts/lanes/60-window.sh does this):
-    window_test.py LAUNCHER OUTPUT_FOLDER FRAME_PROBE
+    window_test.py LAUNCHER OUTPUT_FOLDER FRAME_PROBE [LAUNCHER_WITH_KEYS SIGNING_FOLDER]
 Saves a screenshot per run in OUTPUT_FOLDER, prints the start-up figures, and ends with
 "N passed, N failed". FRAME_PROBE (tools/frame_probe) watches the window's first frames.
+LAUNCHER_WITH_KEYS is a launcher built with release keys (tests/service: launcher_with_release_keys)
+and SIGNING_FOLDER the folder of its throwaway keys; with them the run also checks what the page
+says about releases whose signature is refused.
 The WebDriver client is webdriver.py; runner.py counts the cases and gives the launcher its
 environment.
 """
@@ -22,25 +25,44 @@ from webdriver import Driver
 LAUNCHER = os.path.abspath(sys.argv[1])
 OUTPUT = os.path.abspath(sys.argv[2])
 FRAME_PROBE = os.path.abspath(sys.argv[3])
+LAUNCHER_WITH_KEYS = os.path.abspath(sys.argv[4]) if len(sys.argv) > 5 else None
+SIGNING = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
 PAGE_BACKGROUND = "#000000"  # the page's --bg
 TITLE = "Velmora Launcher"
-BUCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "bucket",
-                      "bucket.py")
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+BUCKET = os.path.join(TOOLS, "bucket", "bucket.py")
+sys.path.insert(0, os.path.join(TOOLS, "signing"))
+import openssl_signing  # noqa: E402
 RUNNER = Runner()
 FIGURES = RUNNER.figures
 
 
-class Bucket:
-    """The local release bucket publishing one product, leaving one unpublished and failing one."""
+def write_manifest(root, folder):
+    """A valid latest.json in ROOT/FOLDER; returns its path."""
+    os.makedirs(os.path.join(root, folder))
+    manifest = {"version": "2.0.0", "released_at": "2026-11-02T10:00:00Z", "platforms": {
+        "linux-x86_64": {"url": f"https://releases.velmora.example/{folder}/Engine.zip",
+                         "size_bytes": 1048576, "sha256": "a" * 64}}}
+    path = os.path.join(root, folder, "latest.json")
+    with open(path, "w") as out:
+        json.dump(manifest, out)
+    return path
 
-    def __init__(self, folder):
+
+class Bucket:
+    """The local release bucket publishing one product, leaving one unpublished and failing one;
+    or, with `signed_by` (a PEM key), publishing three products: one signed by that key, one
+    without a signature and one signed by a stranger's key."""
+
+    def __init__(self, folder, signed_by=None):
         root = os.path.join(folder, "root")
-        os.makedirs(os.path.join(root, "tavelle-engine"))
-        manifest = {"version": "2.0.0", "released_at": "2026-11-02T10:00:00Z", "platforms": {
-            "linux-x86_64": {"url": "https://releases.velmora.example/tavelle-engine/Engine.zip",
-                             "size_bytes": 1048576, "sha256": "a" * 64}}}
-        with open(os.path.join(root, "tavelle-engine", "latest.json"), "w") as out:
-            json.dump(manifest, out)
+        engine = write_manifest(root, "tavelle-engine")
+        if signed_by:
+            openssl_signing.sign_file(signed_by, engine)
+            write_manifest(root, "pc-module")
+            openssl_signing.make_key(os.path.join(folder, "stranger"))
+            openssl_signing.sign_file(os.path.join(folder, "stranger", "private.pem"),
+                                      write_manifest(root, "tavelle-zerith"))
         self.process = subprocess.Popen(
             [sys.executable, BUCKET, "--root", root, "--state", os.path.join(folder, "state")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -48,7 +70,8 @@ class Bucket:
         address, ca = first.split(" ca ")
         self.proxy = "http://" + address.split()[-1]
         self.ca_file = ca.strip()
-        self.command({"op": "fault", "path": "/pc-module/latest.json", "rule": {"status": 500}})
+        if not signed_by:
+            self.command({"op": "fault", "path": "/pc-module/latest.json", "rule": {"status": 500}})
 
     def command(self, message):
         self.process.stdin.write(json.dumps(message) + "\n")
@@ -246,6 +269,42 @@ def test_window_shows_the_page_background_from_its_first_frame():
     assert frames["content_ms"] is not None, frames
 
 
+SIGNATURE_REFUSED = "The release information failed a safety check: release signature {}."
+
+
+def test_a_refused_signature_is_named_on_the_page():
+    work = tempfile.mkdtemp(prefix="velmora-signed-")
+    driver = bucket = None
+    try:
+        bucket = Bucket(os.path.join(work, "bucket"),
+                        signed_by=os.path.join(SIGNING, "first", "private.pem"))
+        driver = Driver(LAUNCHER_WITH_KEYS, launcher_env(os.path.join(work, "data"), bucket))
+        pills = driver.wait_for("""
+          const cards = [...document.querySelectorAll('.card')];
+          const pills = cards.map(c => [c.dataset.product, c.querySelector('.pill')?.textContent]);
+          return cards.length === 3 && pills.every(([, p]) => p && p !== 'Checking') && pills;""")
+        assert dict(pills) == {"tavelle-engine": "Ready to install",
+                               "tavelle-zerith": "Could not check",
+                               "gaming-hub": "Could not check"}, pills
+        driver.run("document.querySelector('.card[data-product=\"gaming-hub\"] .card__open')"
+                   ".click()")
+        notice = driver.wait_for(
+            "return document.querySelector('.notice--problem .notice__text')?.textContent")
+        assert notice == SIGNATURE_REFUSED.format("is missing"), notice
+        driver.screenshot(os.path.join(OUTPUT, "refused-signature.png"))
+        stranger = driver.run_async("""
+          const done = arguments[arguments.length - 1];
+          window.__velmoraHost.invoke('refresh_product', {id: 'tavelle-zerith'}).then(done, done);""")
+        assert stranger["availability"] == "unreachable", stranger
+        assert stranger["message"] == SIGNATURE_REFUSED.format("does not match"), stranger
+    finally:
+        if driver:
+            driver.close()
+        if bucket:
+            bucket.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     os.makedirs(OUTPUT, exist_ok=True)
     RUNNER.record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
@@ -267,6 +326,9 @@ def main():
         if bucket:
             bucket.close()
         shutil.rmtree(work, ignore_errors=True)
+    if LAUNCHER_WITH_KEYS:
+        RUNNER.record("a_refused_signature_is_named_on_the_page",
+                      test_a_refused_signature_is_named_on_the_page)
     return RUNNER.finish()
 
 
