@@ -2,6 +2,8 @@
 // launcher's client, and check says word for word what the launcher says about the same bytes.
 
 #include "core/hashing/sha256.h"
+#include "core/signing/key_text.h"
+#include "core/signing/release_signature.h"
 #include "core/target_platform.h"
 #include "core/utf.h"
 #include "core/version.h"
@@ -33,6 +35,11 @@ protected:
                             bool interrupted = false) {
         return run_tool({"verify", "--folder", bucket_folder},
                         {std::move(environment), scratch, interrupted});
+    }
+
+    testing::ToolRun verify_with_keys(const std::string& keys) {
+        return run_tool({"verify", "--folder", "pc-module", "--keys", keys},
+                        {bucket.environment(), scratch, false});
     }
 
     // Serves `bytes` as the package and the manifest that `make` writes for them.
@@ -206,6 +213,62 @@ TEST_F(ReleaseToolBucketTest, CheckSaysWhatTheLauncherSays) {
         EXPECT_EQ(checked.out, "");
         EXPECT_EQ(checked.err.substr(0, checked.err.find('\n')), fetched.error()) << text;
     }
+}
+
+// A signed release served to the launcher's fetch, and the same two files given to check.
+TEST_F(ReleaseToolBucketTest, CheckSaysWhatTheLauncherSaysOfSignatures) {
+    const auto key_of = [&](const std::string& name) {
+        const auto made = run_tool({"keygen", path_to_utf8(folder / name)});
+        EXPECT_EQ(made.status, ExitStatus::success) << made.err;
+        return made.out.substr(0, 88);
+    };
+    const std::string key = key_of("release.key");
+    key_of("other.key");
+    const auto keys = parse_public_keys(key);
+    ASSERT_TRUE(keys) << keys.error();
+    const std::string manifest = publish("signed package");
+    const std::string file = path_to_utf8(folder / "latest.json");
+    const auto signature_by = [&](const std::string& key_file) {
+        testing::write_file(folder / "latest.json", manifest);
+        return run_tool({"sign", file, "--key", path_to_utf8(folder / key_file), "--print"}).out;
+    };
+    const struct {
+        std::string name;
+        std::string served_manifest;
+        std::optional<std::string> signature;
+    } cases[] = {
+        {"good", manifest, signature_by("release.key")},
+        {"changed after signing", manifest + "\n", signature_by("release.key")},
+        {"another key", manifest, signature_by("other.key")},
+        {"missing", manifest, std::nullopt},
+        {"not base64", manifest, std::string(88, '*') + "\n"},
+    };
+    const auto client = make_http_client({launcher_user_agent(), bucket.environment()});
+    for (const auto& c : cases) {
+        bucket.put("/pc-module/latest.json", c.served_manifest);
+        testing::write_file(folder / "latest.json", c.served_manifest);
+        std::filesystem::remove(folder / "latest.json.sig");
+        if (c.signature) {
+            bucket.fault("/pc-module/latest.json.sig", nlohmann::json::object());
+            bucket.put("/pc-module/latest.json.sig", *c.signature);
+            testing::write_file(folder / "latest.json.sig", *c.signature);
+        } else {
+            bucket.fault("/pc-module/latest.json.sig", {{"status", 404}});
+        }
+        const auto fetched = fetch_release(*client, "pc-module", *keys);
+        const auto checked = run_tool({"check", file, "--folder", "pc-module", "--keys", key});
+        EXPECT_EQ(fetched.has_value(), c.name == "good") << c.name;
+        if (fetched) {
+            EXPECT_EQ(checked.status, ExitStatus::success) << c.name << ": " << checked.err;
+            continue;
+        }
+        EXPECT_EQ(checked.status, ExitStatus::failed) << c.name;
+        EXPECT_EQ(checked.err, fetched.error() + "\n") << c.name;
+    }
+    // And verify refuses what the launcher refuses: the last case is still served.
+    const auto verified = verify_with_keys(key);
+    EXPECT_EQ(verified.status, ExitStatus::failed);
+    EXPECT_EQ(verified.err, safety_check_sentence(kSignatureMismatch) + "\n");
 }
 
 } // namespace

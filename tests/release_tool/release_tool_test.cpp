@@ -325,6 +325,48 @@ TEST_F(ReleaseToolTest, KeygenAndSignMakeSignaturesTheLauncherAccepts) {
         << not_a_key.err;
 }
 
+TEST_F(ReleaseToolTest, CheckAsksForTheSignatureOfTheExactBytes) {
+    const auto public_key = [&](const std::string& name) {
+        const auto made = run_tool({"keygen", path_to_utf8(folder / name)});
+        EXPECT_EQ(made.status, ExitStatus::success) << made.err;
+        return made.out.substr(0, 88);
+    };
+    const std::string first = public_key("first.key");
+    const std::string second = public_key("second.key");
+    const std::string file = manifest_file(
+        "{\"version\": \"1\", \"platforms\": {\"" + std::string(kTargetPlatform.key) +
+        "\": {\"url\": \"" + kBucket + "/pc-module/Hub.zip\", \"size_bytes\": 1, \"sha256\": \"" +
+        std::string(64, 'b') + "\"}}}\n");
+    const auto check = [&](const std::string& keys) {
+        const auto run = run_tool({"check", file, "--folder", "pc-module", "--keys", keys});
+        return run.status == ExitStatus::success ? std::string("ok") : run.err;
+    };
+    const std::string missing = safety_check_sentence(kSignatureMissing) + "\n";
+    const std::string mismatch = safety_check_sentence(kSignatureMismatch) + "\n";
+
+    EXPECT_EQ(check(""), "ok");
+    EXPECT_EQ(check(first), missing);
+    ASSERT_EQ(run_tool({"sign", file, "--key", path_to_utf8(folder / "first.key")}).status,
+              ExitStatus::success);
+    EXPECT_EQ(check(first), "ok");
+    EXPECT_EQ(check(second), mismatch);
+    // Two keys while rotating: a signature by either is enough.
+    EXPECT_EQ(check(second + ", " + first), "ok");
+
+    // One blank more after signing.
+    const std::string signed_text = read_file(folder / "latest.json");
+    write_file(folder / "latest.json", signed_text + " ");
+    EXPECT_EQ(check(first), mismatch);
+    write_file(folder / "latest.json", signed_text);
+    write_file(folder / "latest.json.sig", "not a signature\n");
+    EXPECT_EQ(check(first), mismatch);
+
+    const auto bad_keys = run_tool({"check", file, "--folder", "pc-module", "--keys", "B123"});
+    EXPECT_EQ(bad_keys.status, ExitStatus::usage);
+    EXPECT_TRUE(bad_keys.err.starts_with("velmora-release check: --keys: public key 1 "))
+        << bad_keys.err;
+}
+
 TEST(ReleaseToolCommandLine, MistakesGiveAClearMessageAndStatusTwo) {
     const struct {
         std::vector<std::string> arguments;

@@ -6,6 +6,7 @@
 #include "tools/release/common_options.h"
 #include "tools/release/manifest_file.h"
 #include "tools/release/release_summary.h"
+#include "tools/release/signature_check.h"
 
 #include <array>
 
@@ -13,7 +14,13 @@ namespace velmora::release_tool {
 namespace {
 
 constexpr std::array<std::string_view, 1> kPositionals{"FILE"};
-constexpr std::array kOptions{kFolderOption, kPlatformOption};
+constexpr std::array kOptions{kFolderOption, kPlatformOption, kKeysOption};
+
+// The launcher's sentence about a manifest, word for word, so a publisher can search for it.
+ExitStatus launcher_refuses(ToolContext& context, std::string_view sentence) {
+    context.err << sentence << "\n";
+    return ExitStatus::failed;
+}
 
 ExitStatus run_check(const ParsedOptions& options, ToolContext& context) {
     const auto folder = folder_option(options);
@@ -22,24 +29,34 @@ ExitStatus run_check(const ParsedOptions& options, ToolContext& context) {
     const auto platform = platform_option(options);
     if (!platform)
         return usage_error(context, kCheckCommand, platform.error());
+    const auto keys = keys_option(options);
+    if (!keys)
+        return usage_error(context, kCheckCommand, keys.error());
 
+    // In the launcher's order: the body, its signature, then its text.
     const std::string& file = options.positionals.front();
-    const auto manifest = read_manifest_file(path_from_utf8(file));
-    if (!manifest)
+    const auto bytes = read_manifest_bytes(path_from_utf8(file));
+    if (!bytes)
         return command_failed(context, kCheckCommand,
-                              file + " could not be read: " + manifest.error());
-    // What the launcher shows for this text, word for word, so a publisher can search for it.
-    if (manifest->verdict == ManifestFile::Verdict::too_long) {
-        context.err << kReleaseUnreadable << "\n"
-                    << "(its text is longer than the " << kManifestTextLimit
-                    << " bytes the launcher reads)\n";
-        return ExitStatus::failed;
+                              file + " could not be read: " + bytes.error());
+    if (!within_body_cap(*bytes))
+        return launcher_refuses(context, kReleaseUnreadable);
+    if (!keys->empty()) {
+        const auto refusal = signature_refusal(path_from_utf8(file + ".sig"), *bytes, *keys);
+        if (!refusal)
+            return command_failed(context, kCheckCommand,
+                                  file + ".sig could not be read: " + refusal.error());
+        if (*refusal)
+            return launcher_refuses(context, **refusal);
     }
-    const auto release = parse_release(manifest->text, *folder, *platform);
-    if (!release) {
-        context.err << safety_check_sentence(release.error().text) << "\n";
-        return ExitStatus::failed;
-    }
+    const auto text = manifest_text_of(*bytes);
+    if (!text)
+        return launcher_refuses(
+            context, std::string(kReleaseUnreadable) + "\n(its text is longer than the " +
+                         std::to_string(kManifestTextLimit) + " bytes the launcher reads)");
+    const auto release = parse_release(*text, *folder, *platform);
+    if (!release)
+        return launcher_refuses(context, safety_check_sentence(release.error().text));
     context.out << release_summary(*release, platform->key);
     return ExitStatus::success;
 }
@@ -48,12 +65,15 @@ ExitStatus run_check(const ParsedOptions& options, ToolContext& context) {
 
 const ToolCommand kCheckCommand{
     .name = "check",
-    .synopsis = "check FILE --folder F [--platform KEY]",
+    .synopsis = "check FILE --folder F [--platform KEY] [--keys LIST]",
     .description =
         "Reads the manifest FILE as the launcher reads the latest.json of bucket folder F (the\n"
         "same size limit, byte-order mark and UTF-8 decoding, and validation) and prints the\n"
         "release it accepts; otherwise prints on standard error the sentence the launcher shows\n"
-        "for it. --platform: the manifest entry to read.",
+        "for it. --platform: the manifest entry to read. When this build has release keys\n"
+        "(VELMORA_RELEASE_PUBLIC_KEYS), or --keys names some, FILE.sig must hold a signature of\n"
+        "FILE's exact bytes by one of them, as latest.json.sig must for the launcher; --keys \"\"\n"
+        "asks for none.",
     .syntax = {kPositionals, kOptions},
     .run = run_check,
 };

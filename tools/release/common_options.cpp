@@ -1,6 +1,8 @@
 #include "tools/release/common_options.h"
 
 #include "core/manifest.h"
+#include "core/signing/key_text.h"
+#include "src/net/release_keys.h"
 
 namespace velmora::release_tool {
 
@@ -22,6 +24,14 @@ Described<TargetPlatform> platform_option(const ParsedOptions& options) {
     }
     return fail("--platform must be " + std::string(kWindowsX64.key) + " or " +
                 std::string(kLinuxX64.key));
+}
+
+Described<std::vector<EcPublicKey>> keys_option(const ParsedOptions& options) {
+    const auto list = options.value(kKeysOption.name);
+    auto keys = list ? parse_public_keys(*list) : release_public_keys();
+    if (!keys)
+        return fail("--keys: " + keys.error());
+    return keys;
 }
 
 } // namespace velmora::release_tool

@@ -24,16 +24,17 @@ Described<std::string> read_manifest_bytes(const std::filesystem::path& file) {
     return bytes;
 }
 
-Described<ManifestFile> read_manifest_file(const std::filesystem::path& file) {
-    auto bytes = read_manifest_bytes(file);
-    if (!bytes)
-        return fail(bytes.error());
-    if (bytes->size() > kManifestBodyCap)
-        return ManifestFile{ManifestFile::Verdict::too_long, {}};
-    std::string text = decode_body_text(*bytes, std::nullopt);
+bool within_body_cap(std::string_view bytes) {
+    return bytes.size() <= kManifestBodyCap;
+}
+
+std::optional<std::string> manifest_text_of(std::string_view bytes) {
+    if (!within_body_cap(bytes))
+        return std::nullopt;
+    std::string text = decode_body_text(bytes, std::nullopt);
     if (text.size() > kManifestTextLimit)
-        return ManifestFile{ManifestFile::Verdict::too_long, {}};
-    return ManifestFile{ManifestFile::Verdict::text, std::move(text)};
+        return std::nullopt;
+    return text;
 }
 
 } // namespace velmora::release_tool

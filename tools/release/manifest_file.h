@@ -8,27 +8,23 @@
 
 #include "core/failure.h"
 
-#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora::release_tool {
-
-struct ManifestFile {
-    enum class Verdict {
-        text,     // `text` holds what parse_release gets
-        too_long, // longer than the launcher reads: it says "could not be read"
-    };
-    Verdict verdict = Verdict::text;
-    std::string text;
-};
 
 // The file's bytes as they are, up to one byte more than the launcher ever reads of a manifest
 // (so a longer file shows without being read whole). Blocks on the disk; fails with the
 // operating system's description of the open or read failure.
 Described<std::string> read_manifest_bytes(const std::filesystem::path& file);
 
-// Blocks on the disk; fails with the operating system's description of the open or read failure.
-Described<ManifestFile> read_manifest_file(const std::filesystem::path& file);
+// Whether the launcher reads these bytes at all: it gives up on a body above its cap.
+bool within_body_cap(std::string_view bytes);
+
+// The text parse_release gets from these bytes, or nullopt when the launcher would say it could
+// not be read (more than 65,536 bytes of text). Pure.
+std::optional<std::string> manifest_text_of(std::string_view bytes);
 
 } // namespace velmora::release_tool

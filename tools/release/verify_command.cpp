@@ -16,7 +16,7 @@ namespace velmora::release_tool {
 namespace {
 
 constexpr std::array<std::string_view, 0> kPositionals{};
-constexpr std::array kOptions{kFolderOption};
+constexpr std::array kOptions{kFolderOption, kKeysOption};
 
 // "12.34 s (5.6 MB/s)": megabytes of 1,000,000 bytes, as download figures are usually given.
 std::string timing(std::uint64_t bytes, std::chrono::steady_clock::duration elapsed) {
@@ -55,10 +55,13 @@ ExitStatus run_verify(const ParsedOptions& options, ToolContext& context) {
     const auto folder = folder_option(options);
     if (!folder)
         return usage_error(context, kVerifyCommand, folder.error());
+    const auto keys = keys_option(options);
+    if (!keys)
+        return usage_error(context, kVerifyCommand, keys.error());
 
     const auto client = make_http_client({launcher_user_agent(), context.environment});
     context.out << "manifest      " << kReleaseBaseUrl << "/" << *folder << "/latest.json\n";
-    const auto fetched = fetch_release(*client, *folder);
+    const auto fetched = fetch_release(*client, *folder, *keys);
     if (!fetched) {
         context.err << fetched.error() << "\n";
         return ExitStatus::failed;
@@ -75,14 +78,15 @@ ExitStatus run_verify(const ParsedOptions& options, ToolContext& context) {
 
 const ToolCommand kVerifyCommand{
     .name = "verify",
-    .synopsis = "verify --folder F",
+    .synopsis = "verify --folder F [--keys LIST]",
     .description =
         "Fetches the latest.json of bucket folder F from this build's release bucket with the\n"
         "launcher's own HTTP client (HTTPS_PROXY, ALL_PROXY, NO_PROXY and SSL_CERT_FILE apply as\n"
-        "they do for the launcher), validates it for this build's platform, downloads the\n"
-        "package into a temporary folder with the launcher's checks of size and SHA-256, and\n"
-        "reports the time it took. The folder is removed afterwards; nothing is installed.\n"
-        "Ctrl+C stops the download and cleans up.",
+        "they do for the launcher) and validates it for this build's platform, its signature\n"
+        "(latest.json.sig) included when this build has release keys or --keys names some.\n"
+        "Then downloads the package into a temporary folder with the launcher's checks of size\n"
+        "and SHA-256 and reports the time it took. The folder is removed afterwards; nothing is\n"
+        "installed. Ctrl+C stops the download and cleans up.",
     .syntax = {kPositionals, kOptions},
     .run = run_verify,
 };
