@@ -21,6 +21,35 @@ Described<void> check_complete(const CommandSyntax& syntax, const ParsedOptions&
     return {};
 }
 
+// Reads the option at arguments[index], and its value: "--name=value", or the next argument
+// (then `index` moves past it).
+Described<void> read_option(const CommandSyntax& syntax, std::span<const std::string> arguments,
+                            std::size_t& index, ParsedOptions& parsed) {
+    const std::string& argument = arguments[index];
+    const std::string_view written = std::string_view(argument).substr(2);
+    const std::size_t equals = written.find('=');
+    const std::string_view name = written.substr(0, equals);
+    const OptionSpec* option = argument.starts_with("--") ? find_option(syntax, name) : nullptr;
+    if (!option)
+        return fail("unknown option " + argument.substr(0, argument.find('=')));
+    const std::string shown = "--" + std::string(name);
+    if (option->arity == OptionArity::flag) {
+        if (equals != written.npos)
+            return fail(shown + " takes no value");
+        parsed.add(name, {});
+        return {};
+    }
+    if (option->arity == OptionArity::single && parsed.has(name))
+        return fail(shown + " is given twice");
+    if (equals != written.npos)
+        parsed.add(name, std::string(written.substr(equals + 1)));
+    else if (index + 1 < arguments.size())
+        parsed.add(name, arguments[++index]);
+    else
+        return fail(shown + " needs a value");
+    return {};
+}
+
 } // namespace
 
 bool ParsedOptions::has(std::string_view name) const {
@@ -53,38 +82,14 @@ Described<ParsedOptions> parse_options(const CommandSyntax& syntax,
             if (parsed.positionals.size() == syntax.positionals.size())
                 return fail("unexpected argument " + argument);
             parsed.positionals.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
+        } else if (argument == "--") {
             options_ended = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
+        } else if (argument == "--help" || argument == "-h") {
             ParsedOptions help;
             help.help = true;
             return help;
-        }
-        const std::string_view written = std::string_view(argument).substr(2);
-        const std::size_t equals = written.find('=');
-        const std::string_view name = written.substr(0, equals);
-        const OptionSpec* option = argument.starts_with("--") ? find_option(syntax, name) : nullptr;
-        if (!option)
-            return fail("unknown option " + argument.substr(0, argument.find('=')));
-        const std::string shown = "--" + std::string(name);
-        if (option->arity == OptionArity::flag) {
-            if (equals != written.npos)
-                return fail(shown + " takes no value");
-            parsed.add(name, {});
-            continue;
-        }
-        if (option->arity == OptionArity::single && parsed.has(name))
-            return fail(shown + " is given twice");
-        if (equals != written.npos) {
-            parsed.add(name, std::string(written.substr(equals + 1)));
-        } else if (index + 1 < arguments.size()) {
-            parsed.add(name, arguments[++index]);
-        } else {
-            return fail(shown + " needs a value");
+        } else if (auto read = read_option(syntax, arguments, index, parsed); !read) {
+            return std::unexpected(read.error());
         }
     }
     if (auto complete = check_complete(syntax, parsed); !complete)
