@@ -13,6 +13,8 @@ TEST(ManifestAddress, CarriesTheWholeSecondsSince1970) {
     EXPECT_EQ(
         manifest_address("https://b.example", "launcher", system_clock::time_point{seconds(-5)}),
         "https://b.example/launcher/latest.json?t=0");
+    EXPECT_EQ(signature_address("https://releases.velmora.example", "pc-module", noon_new_year),
+              "https://releases.velmora.example/pc-module/latest.json.sig?t=1735732800");
 }
 
 } // namespace

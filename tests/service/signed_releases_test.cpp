@@ -118,6 +118,19 @@ TEST_F(SignedReleases, ASignatureByAnotherKeyIsRefused) {
     expect_refused(kMismatch);
 }
 
+TEST_F(SignedReleases, ASignatureMadeWithTheKeyFileFormIsAccepted) {
+    // The build wrote the first key also as a private key file; this program signs with it.
+    const auto key = parse_private_key_file(testing::read_file(VELMORA_TEST_FIRST_KEY_FILE));
+    ASSERT_TRUE(key) << key.error();
+    publish_engine("1.0.0", "");
+    const std::string manifest = served_manifest("tavelle-engine");
+    bucket.put("/tavelle-engine/latest.json.sig",
+               signature_file_text(sign_release_bytes(*key, manifest).value()));
+    const auto installed = install_product(state, app, "tavelle-engine");
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_TRUE(installed->installed);
+}
+
 TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
     publish({"launcher", "0.2.0", "installer"});
     const auto check = check_launcher_update(state);
