@@ -35,7 +35,7 @@ TEST(Sha256, MatchesTheStandardVectorsWholeAndInPieces) {
     }
 }
 
-TEST(Sha256File, HashesFilesAcrossItsOneMebibyteBuffer) {
+TEST(Sha256File, HashesAndMeasuresFilesAcrossItsOneMebibyteBuffer) {
     testing::TempFolder folder;
     for (const std::size_t size : {std::size_t{0}, kHashBlockSize - 1, kHashBlockSize,
                                    kHashBlockSize + 1, 3 * kHashBlockSize + 12345}) {
@@ -47,6 +47,10 @@ TEST(Sha256File, HashesFilesAcrossItsOneMebibyteBuffer) {
         const auto digest = sha256_file(path);
         ASSERT_TRUE(digest) << digest.error();
         EXPECT_EQ(*digest, sha256_hex(bytes)) << size << " bytes";
+        const auto whole = digest_file(path);
+        ASSERT_TRUE(whole) << whole.error();
+        EXPECT_EQ(whole->size_bytes, size);
+        EXPECT_EQ(whole->sha256, *digest);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "tools/release/make_command.h"
 
 #include "core/ascii.h"
+#include "core/hashing/sha256_file.h"
 #include "core/manifest.h"
 #include "core/utf.h"
 #include "tools/release/common_options.h"
 #include "tools/release/manifest_writer.h"
-#include "tools/release/package_digest.h"
 
 #include <array>
 
@@ -51,7 +51,7 @@ std::optional<std::string> unmet_intent(const ParsedOptions& options, const Rele
 }
 
 ManifestDraft draft_of(const ParsedOptions& options, const TargetPlatform& platform,
-                       const PackageDigest& digest) {
+                       const FileDigest& digest) {
     return ManifestDraft{
         .version = *options.value("version"),
         .released_at = options.value("released-at"),
@@ -75,7 +75,7 @@ ExitStatus run_make(const ParsedOptions& options, ToolContext& context) {
         return usage_error(context, kMakeCommand, platform.error());
 
     const std::string package = *options.value("package");
-    const auto digest = digest_package(path_from_utf8(package));
+    const auto digest = digest_file(path_from_utf8(package));
     if (!digest)
         return command_failed(context, kMakeCommand,
                               "the package " + package + " could not be read: " + digest.error());
