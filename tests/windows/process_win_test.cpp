@@ -53,22 +53,39 @@ protected:
         return path;
     }
 
+    // The child renames its record into place whole, yet under Wine the new name can show a
+    // moment before the file opens for reading (the rename still holds it), so a read that finds
+    // no whole record is tried again until the deadline.
     Record read_record() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(m_record) && std::chrono::steady_clock::now() < deadline)
+        std::vector<std::string> fields = record_fields();
+        while (fields.size() < 4 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream in(m_record, std::ios::binary);
-        std::vector<std::string> fields;
-        for (std::string field; std::getline(in, field, '\0');)
-            fields.push_back(field);
-        in.close();
-        std::filesystem::remove(m_record);
+            fields = record_fields();
+        }
+        // Removed before the next child writes one, so no read can find an earlier record.
+        std::error_code failure;
+        for (;;) {
+            std::filesystem::remove(m_record, failure);
+            if (!failure || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(failure) << "the record could not be removed: " << failure.message();
         if (fields.size() < 4) {
             ADD_FAILURE() << "the child left no record";
             return {};
         }
         return {fields[0], path_from_utf8(fields[1]), static_cast<DWORD>(std::stoul(fields[2])),
                 fields[3], std::vector<std::string>(fields.begin() + 4, fields.end())};
+    }
+
+    std::vector<std::string> record_fields() const {
+        std::ifstream in(m_record, std::ios::binary);
+        std::vector<std::string> fields;
+        for (std::string field; std::getline(in, field, '\0');)
+            fields.push_back(field);
+        return fields;
     }
 
     TempFolder m_temp;
