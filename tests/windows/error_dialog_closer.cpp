@@ -16,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < give_up) {
         if (HWND dialog = velmora::testing::find_error_dialog(0)) {
-            for (const auto& text : velmora::testing::dialog_texts(dialog)) {
+            for (const auto& text : velmora::testing::settled_dialog_texts(dialog)) {
                 std::printf("%s\n", text.c_str());
             }
             std::fflush(stdout);

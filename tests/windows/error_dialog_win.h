@@ -5,8 +5,11 @@
 #include "core/utf.h"
 #include "core/utf_win.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -56,6 +59,24 @@ inline std::vector<std::string> dialog_texts(HWND dialog) {
         },
         reinterpret_cast<LPARAM>(&texts));
     return texts;
+}
+
+// The dialog's texts once its controls are filled. A dialog is found by its title, which it can
+// carry a moment before the controls that hold its message exist or have their text, so this
+// reads until two readings 100 ms apart agree and hold some text, for at most `wait`.
+inline std::vector<std::string>
+settled_dialog_texts(HWND dialog, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::vector<std::string> texts = dialog_texts(dialog);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<std::string> again = dialog_texts(dialog);
+        const bool settled =
+            again == texts && std::ranges::any_of(again, [](const auto& t) { return !t.empty(); });
+        texts = std::move(again);
+        if (settled || std::chrono::steady_clock::now() >= deadline)
+            return texts;
+    }
 }
 
 } // namespace velmora::testing

@@ -23,9 +23,9 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::dialog_texts;
 using testing::find_error_dialog;
 using ::testing::HasSubstr;
+using testing::settled_dialog_texts;
 using ::testing::StartsWith;
 
 // Generous limits: they only keep a hung launcher from hanging the lane.
@@ -156,7 +156,7 @@ TEST(LauncherStart, WithoutTheRuntimeShowsTheDialogHandsOverAndEnds) {
     HWND dialog = wait_for_error_dialog(first);
     ASSERT_NE(dialog, nullptr) << "no dialog titled \"Error\""
                                << (first.running() ? "" : "; standard error: " + first.errors());
-    auto texts = dialog_texts(dialog);
+    auto texts = settled_dialog_texts(dialog);
     EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
         return text.starts_with("Could not find the WebView2 Runtime.");
     })) << ::testing::PrintToString(texts);
