@@ -66,4 +66,8 @@ std::string_view mime_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
+std::string_view cache_control_for(std::string_view path) {
+    return path.starts_with("/assets/") ? "max-age=31536000, immutable" : "no-store";
+}
+
 } // namespace velmora

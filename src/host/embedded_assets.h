@@ -33,4 +33,10 @@ Described<std::string> decode_embedded_file(const EmbeddedFile& file);
 // served as application/octet-stream, which a page under nosniff will not run.
 std::string_view mime_type_for(std::string_view path);
 
+// The Cache-Control a file is served with. The page's build names every file under /assets/
+// after a hash of its bytes, so those never change under their name and are cached for good:
+// the engine then fetches and decodes a font or an image once, however many places use it,
+// and a preloaded font is the one the style sheet gets. The page itself is never stored.
+std::string_view cache_control_for(std::string_view path);
+
 } // namespace velmora

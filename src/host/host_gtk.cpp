@@ -8,6 +8,7 @@
 #include "src/host/embedded_assets.h"
 #include "src/host/host_automation.h"
 #include "src/host/page_policy.h"
+#include "src/host/tile_painting_gtk.h"
 #include "src/host/window_host.h"
 
 #include <csignal>
@@ -123,6 +124,7 @@ void GtkHost::fail_start(HostFailureKind kind, std::string text) {
 }
 
 std::expected<int, HostFailure> GtkHost::run(int argc, char** argv) {
+    choose_tile_painting(); // first: it sets a variable, and GTK starts threads
     m_automation = prepare_automation();
     std::string id(kApplicationId);
     // The window's class is the application id, which is also the desktop entry's name and its
@@ -238,7 +240,10 @@ bool GtkHost::create_main_window() {
 
 WebKitWebView* GtkHost::create_view() {
     WebKitWebContext* context = webkit_web_context_new();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // A memory cache, so that a font or an image the page uses in several places is fetched and
+    // decoded once and a preloaded font serves the style sheet (without one the engine fetches
+    // each again); the page's files are marked cacheable for it (cache_control_for).
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     std::string scheme(kPageScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_request, this, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(
@@ -358,7 +363,8 @@ void GtkHost::on_app_request(WebKitURISchemeRequest* request, gpointer /*self*/)
     std::string policy(kContentSecurityPolicy);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    std::string cache_control(bytes ? cache_control_for(file->path) : "no-store");
+    soup_message_headers_append(headers, "Cache-Control", cache_control.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

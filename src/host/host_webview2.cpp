@@ -509,7 +509,8 @@ void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     std::string headers =
         "Content-Type: " + std::string(bytes ? mime_type_for(file->path) : "text/plain") +
         "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) +
-        "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store";
+        "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: " +
+        std::string(bytes ? cache_control_for(file->path) : "no-store");
     ComPtr<IStream> stream;
     stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
                                     static_cast<UINT>(body.size())));

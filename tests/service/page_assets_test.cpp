@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 
 namespace velmora {
@@ -65,6 +66,22 @@ TEST(EmbeddedAssets, MimeTypes) {
     };
     for (const auto& [path, type] : cases) {
         EXPECT_EQ(mime_type_for(path), type) << path;
+    }
+}
+
+// A file cached for good must never change under its name: the build names each one under
+// /assets/ after a hash of its contents, and the page itself, which names them, is never stored.
+TEST(EmbeddedAssets, OnlyFilesNamedAfterTheirContentsAreCached) {
+    EXPECT_EQ(cache_control_for("/index.html"), "no-store");
+    EXPECT_EQ(cache_control_for("/style.css"), "no-store");
+    EXPECT_EQ(cache_control_for("/assets/index-Z4wh1uCI.js"), "max-age=31536000, immutable");
+    const std::regex hashed(R"(/assets/[\w.-]+-[\w-]{8}\.[a-z0-9]+)");
+    ASSERT_FALSE(std::regex_match(std::string("/assets/app.js"), hashed));
+    for (const auto& file : embedded_files()) {
+        if (cache_control_for(file.path) != "no-store") {
+            std::string path(file.path);
+            EXPECT_TRUE(std::regex_match(path, hashed)) << path << " is cached without a hash";
+        }
     }
 }
 
