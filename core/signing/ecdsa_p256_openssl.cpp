@@ -11,28 +11,20 @@
 namespace velmora {
 namespace {
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+// OpenSSL's objects, each released by its own function; BIGNUMs with a secret are wiped first.
+template <typename Object, auto Release>
+struct ReleasedBy {
+    void operator()(Object* object) const { Release(object); }
 };
-struct PkeyContextFree {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-struct ParamBuildFree {
-    void operator()(OSSL_PARAM_BLD* build) const { OSSL_PARAM_BLD_free(build); }
-};
-struct ParamFree {
-    void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
-struct BignumClearFree {
-    void operator()(BIGNUM* number) const { BN_clear_free(number); }
-};
-struct SignatureFree {
-    void operator()(ECDSA_SIG* signature) const { ECDSA_SIG_free(signature); }
-};
+template <typename Object, auto Release>
+using Owned = std::unique_ptr<Object, ReleasedBy<Object, Release>>;
 
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree>;
-using Bignum = std::unique_ptr<BIGNUM, BignumClearFree>;
+using Pkey = Owned<EVP_PKEY, EVP_PKEY_free>;
+using PkeyContext = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using Bignum = Owned<BIGNUM, BN_clear_free>;
+using ParamBuild = Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using Params = Owned<OSSL_PARAM, OSSL_PARAM_free>;
+using Signature = Owned<ECDSA_SIG, ECDSA_SIG_free>;
 
 constexpr int kNumberSize = 32;
 
@@ -43,7 +35,7 @@ Bignum bignum_from(const std::uint8_t* bytes) {
 // Builds an EC key of the P-256 group from its public point and, when given, its private number.
 // libcrypto checks that the point lies on the curve.
 Pkey import_key(const EcPublicKey& public_key, const EcPrivateNumber* private_number) {
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBuildFree> build(OSSL_PARAM_BLD_new());
+    ParamBuild build(OSSL_PARAM_BLD_new());
     if (!build)
         return nullptr;
     char group[] = "prime256v1";
@@ -58,7 +50,7 @@ Pkey import_key(const EcPublicKey& public_key, const EcPrivateNumber* private_nu
             OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_PRIV_KEY, secret.get()) != 1)
             return nullptr;
     }
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(build.get()));
+    Params params(OSSL_PARAM_BLD_to_param(build.get()));
     PkeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1)
         return nullptr;
@@ -80,7 +72,7 @@ PkeyContext digest_context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
 
 // libcrypto speaks DER (SEQUENCE of two INTEGERs); the files hold r||s.
 std::vector<unsigned char> der_from_raw(const EcSignature& raw) {
-    std::unique_ptr<ECDSA_SIG, SignatureFree> signature(ECDSA_SIG_new());
+    Signature signature(ECDSA_SIG_new());
     Bignum r = bignum_from(raw.data());
     Bignum s = bignum_from(raw.data() + kNumberSize);
     if (!signature || !r || !s || ECDSA_SIG_set0(signature.get(), r.get(), s.get()) != 1)
@@ -99,8 +91,7 @@ std::vector<unsigned char> der_from_raw(const EcSignature& raw) {
 
 bool raw_from_der(const std::vector<unsigned char>& der, EcSignature& raw) {
     const unsigned char* in = der.data();
-    std::unique_ptr<ECDSA_SIG, SignatureFree> signature(
-        d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(der.size())));
+    Signature signature(d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(der.size())));
     if (!signature)
         return false;
     const BIGNUM* r = nullptr;
