@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -43,47 +44,78 @@ char32_t half_width_katakana(unsigned byte, unsigned first) {
     return static_cast<char32_t>(0xFF61 + byte - first);
 }
 
-} // namespace
-
-std::string decode_shift_jis(std::string_view bytes) {
+// The loop the double-byte decoders share. `single` decodes a byte outside a pair and returns
+// true when the byte leads one instead; `pair` adds what a lead and its trail stand for and
+// returns false when they stand for nothing. A failed pair is one error, and an ASCII trail is
+// then decoded again on its own; a lead at the end is an error.
+template <typename Single, typename Pair>
+std::string decode_lead_and_trail(std::string_view bytes, Single single, Pair pair) {
     DecodedText text;
     unsigned lead = 0;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const unsigned byte = byte_at(bytes, at);
         if (lead != 0) {
-            const unsigned first = lead;
-            lead = 0;
-            if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0x80, 0xFC)) {
-                const std::size_t pointer = (first - (first < 0xA0 ? 0x81 : 0xC1)) * 188 + byte -
-                                            (byte < 0x7F ? 0x40 : 0x41);
-                // The user-defined rows map to the Private Use Area.
-                if (pointer >= 8836 && pointer <= 10715) {
-                    text.add(static_cast<char32_t>(0xE000 + pointer - 8836));
-                    continue;
-                }
-                if (const char32_t code_point = look_up(encoding_indexes::jis0208(), pointer);
-                    code_point != kNoCodePoint) {
-                    text.add(code_point);
-                    continue;
-                }
+            if (!pair(std::exchange(lead, 0), byte, text)) {
+                text.add_error();
+                if (is_ascii(byte))
+                    --at;
             }
-            text.add_error();
-            if (is_ascii(byte))
-                --at;
             continue;
         }
+        if (single(byte, text))
+            lead = byte;
+    }
+    if (lead != 0)
+        text.add_error();
+    return text.take();
+}
+
+// Bytes outside a pair in Big5 and EUC-KR: ASCII, or a lead in 0x81..0xFE.
+bool ascii_or_lead(unsigned byte, DecodedText& text) {
+    if (is_ascii(byte))
+        text.add(byte);
+    else if (in_range(byte, 0x81, 0xFE))
+        return true;
+    else
+        text.add_error();
+    return false;
+}
+
+bool add_indexed(const Index& index, std::size_t pointer, DecodedText& text) {
+    const char32_t code_point = look_up(index, pointer);
+    if (code_point == kNoCodePoint)
+        return false;
+    text.add(code_point);
+    return true;
+}
+
+} // namespace
+
+std::string decode_shift_jis(std::string_view bytes) {
+    auto single = [](unsigned byte, DecodedText& text) {
         if (is_ascii(byte) || byte == 0x80)
             text.add(byte);
         else if (in_range(byte, 0xA1, 0xDF))
             text.add(half_width_katakana(byte, 0xA1));
         else if (in_range(byte, 0x81, 0x9F) || in_range(byte, 0xE0, 0xFC))
-            lead = byte;
+            return true;
         else
             text.add_error();
-    }
-    if (lead != 0)
-        text.add_error();
-    return text.take();
+        return false;
+    };
+    auto pair = [](unsigned lead, unsigned byte, DecodedText& text) {
+        if (!in_range(byte, 0x40, 0x7E) && !in_range(byte, 0x80, 0xFC))
+            return false;
+        const std::size_t pointer =
+            (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + byte - (byte < 0x7F ? 0x40 : 0x41);
+        // The user-defined rows map to the Private Use Area.
+        if (pointer >= 8836 && pointer <= 10715) {
+            text.add(static_cast<char32_t>(0xE000 + pointer - 8836));
+            return true;
+        }
+        return add_indexed(encoding_indexes::jis0208(), pointer, text);
+    };
+    return decode_lead_and_trail(bytes, single, pair);
 }
 
 std::string decode_euc_jp(std::string_view bytes) {
@@ -312,78 +344,30 @@ std::string decode_gb18030(std::string_view bytes) {
 }
 
 std::string decode_big5(std::string_view bytes) {
-    DecodedText text;
-    unsigned lead = 0;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const unsigned byte = byte_at(bytes, at);
-        if (lead != 0) {
-            const unsigned first = lead;
-            lead = 0;
-            if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
-                const std::size_t pointer =
-                    (first - 0x81) * 157 + byte - (byte < 0x7F ? 0x40 : 0x62);
-                // Four positions stand for a letter with a combining mark: two code points.
-                const char32_t base = pointer == 1133 || pointer == 1135   ? 0x00CA
-                                      : pointer == 1164 || pointer == 1166 ? 0x00EA
-                                                                           : 0;
-                if (base != 0) {
-                    text.add(base);
-                    text.add(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
-                    continue;
-                }
-                if (const char32_t code_point = look_up(encoding_indexes::big5(), pointer);
-                    code_point != kNoCodePoint) {
-                    text.add(code_point);
-                    continue;
-                }
-            }
-            text.add_error();
-            if (is_ascii(byte))
-                --at;
-            continue;
+    auto pair = [](unsigned lead, unsigned byte, DecodedText& text) {
+        if (!in_range(byte, 0x40, 0x7E) && !in_range(byte, 0xA1, 0xFE))
+            return false;
+        const std::size_t pointer = (lead - 0x81) * 157 + byte - (byte < 0x7F ? 0x40 : 0x62);
+        // Four positions stand for a letter with a combining mark: two code points.
+        const char32_t base = pointer == 1133 || pointer == 1135   ? 0x00CA
+                              : pointer == 1164 || pointer == 1166 ? 0x00EA
+                                                                   : 0;
+        if (base != 0) {
+            text.add(base);
+            text.add(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
+            return true;
         }
-        if (is_ascii(byte))
-            text.add(byte);
-        else if (in_range(byte, 0x81, 0xFE))
-            lead = byte;
-        else
-            text.add_error();
-    }
-    if (lead != 0)
-        text.add_error();
-    return text.take();
+        return add_indexed(encoding_indexes::big5(), pointer, text);
+    };
+    return decode_lead_and_trail(bytes, ascii_or_lead, pair);
 }
 
 std::string decode_euc_kr(std::string_view bytes) {
-    DecodedText text;
-    unsigned lead = 0;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const unsigned byte = byte_at(bytes, at);
-        if (lead != 0) {
-            const unsigned first = lead;
-            lead = 0;
-            if (in_range(byte, 0x41, 0xFE))
-                if (const char32_t code_point =
-                        look_up(encoding_indexes::euc_kr(), (first - 0x81) * 190 + byte - 0x41);
-                    code_point != kNoCodePoint) {
-                    text.add(code_point);
-                    continue;
-                }
-            text.add_error();
-            if (is_ascii(byte))
-                --at;
-            continue;
-        }
-        if (is_ascii(byte))
-            text.add(byte);
-        else if (in_range(byte, 0x81, 0xFE))
-            lead = byte;
-        else
-            text.add_error();
-    }
-    if (lead != 0)
-        text.add_error();
-    return text.take();
+    auto pair = [](unsigned lead, unsigned byte, DecodedText& text) {
+        return in_range(byte, 0x41, 0xFE) &&
+               add_indexed(encoding_indexes::euc_kr(), (lead - 0x81) * 190 + byte - 0x41, text);
+    };
+    return decode_lead_and_trail(bytes, ascii_or_lead, pair);
 }
 
 } // namespace velmora
