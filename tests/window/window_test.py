@@ -11,6 +11,7 @@ says about releases whose signature is refused.
 The WebDriver client is webdriver.py; runner.py counts the cases and gives the launcher its
 environment.
 """
+import contextlib
 import json
 import os
 import shutil
@@ -272,13 +273,24 @@ def test_window_shows_the_page_background_from_its_first_frame():
 SIGNATURE_REFUSED = "The release information failed a safety check: release signature {}."
 
 
-def test_a_refused_signature_is_named_on_the_page():
-    work = tempfile.mkdtemp(prefix="velmora-signed-")
-    driver = bucket = None
+@contextlib.contextmanager
+def launcher_session(launcher, prefix, signed_by=None):
+    """The launcher under WebDriver with a data folder of its own and a local bucket; yields the
+    driver and the data folder, and closes both and removes everything at the end."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    data_home = os.path.join(work, "data")
     try:
-        bucket = Bucket(os.path.join(work, "bucket"),
-                        signed_by=os.path.join(SIGNING, "first", "private.pem"))
-        driver = Driver(LAUNCHER_WITH_KEYS, launcher_env(os.path.join(work, "data"), bucket))
+        bucket = Bucket(os.path.join(work, "bucket"), signed_by=signed_by)
+        with contextlib.closing(bucket):
+            with contextlib.closing(Driver(launcher, launcher_env(data_home, bucket))) as driver:
+                yield driver, data_home
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_a_refused_signature_is_named_on_the_page():
+    with launcher_session(LAUNCHER_WITH_KEYS, "velmora-signed-",
+                          signed_by=os.path.join(SIGNING, "first", "private.pem")) as (driver, _):
         pills = driver.wait_for("""
           const cards = [...document.querySelectorAll('.card')];
           const pills = cards.map(c => [c.dataset.product, c.querySelector('.pill')?.textContent]);
@@ -297,12 +309,6 @@ def test_a_refused_signature_is_named_on_the_page():
           window.__velmoraHost.invoke('refresh_product', {id: 'tavelle-zerith'}).then(done, done);""")
         assert stranger["availability"] == "unreachable", stranger
         assert stranger["message"] == SIGNATURE_REFUSED.format("does not match"), stranger
-    finally:
-        if driver:
-            driver.close()
-        if bucket:
-            bucket.close()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -310,22 +316,12 @@ def main():
     RUNNER.record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
     RUNNER.record("window_shows_the_page_background_from_its_first_frame",
                   test_window_shows_the_page_background_from_its_first_frame)
-    work = tempfile.mkdtemp(prefix="velmora-window-")
-    data_home = os.path.join(work, "data")
-    driver = bucket = None
     try:
-        bucket = Bucket(os.path.join(work, "bucket"))
-        driver = Driver(LAUNCHER, launcher_env(data_home, bucket))
-        for case in CASES:
-            RUNNER.record(case.__name__.removeprefix("test_"), case, driver, data_home)
+        with launcher_session(LAUNCHER, "velmora-window-") as (driver, data_home):
+            for case in CASES:
+                RUNNER.record(case.__name__.removeprefix("test_"), case, driver, data_home)
     except Exception:
         RUNNER.broken()
-    finally:
-        if driver:
-            driver.close()
-        if bucket:
-            bucket.close()
-        shutil.rmtree(work, ignore_errors=True)
     if LAUNCHER_WITH_KEYS:
         RUNNER.record("a_refused_signature_is_named_on_the_page",
                       test_a_refused_signature_is_named_on_the_page)
