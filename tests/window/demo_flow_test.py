@@ -50,6 +50,22 @@ def click_button_with_text(driver, text):
                f".find(b => b.textContent.trim().startsWith({json.dumps(text)})).click()")
 
 
+def first_report_line(path, seconds=60):
+    """The first whole line the demo program wrote to its report. The program appends to the file,
+    so it can exist, empty or with half a line, a moment before the line is complete."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(path) as report:
+                line = report.readline()
+            if line.endswith("\n"):
+                return line.rstrip("\n")
+        except FileNotFoundError:
+            pass
+        time.sleep(0.1)
+    raise AssertionError(f"the demo program wrote no whole line to {path}")
+
+
 def test_install_launch_and_uninstall_the_archive_product(driver, data_home):
     apps = os.path.join(data_home, "Velmora", "Launcher", "apps", "tavelle-engine")
     # Small pieces with pauses, so that the progress can be seen before the install ends.
@@ -62,15 +78,10 @@ def test_install_launch_and_uninstall_the_archive_product(driver, data_home):
 
     click(driver, f'{CARD} button[aria-label="Launch Tavelle Engine"]')
     assert os.path.isdir(apps), "the build was not unpacked into the apps folder"
-    report = ENV["VELMORA_DEMO_REPORT"]
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline and not os.path.exists(report):
-        time.sleep(0.1)
-    with open(report) as lines:
-        product, version, folder = lines.readline().rstrip("\n").split("\t")
+    product, version, folder = first_report_line(ENV["VELMORA_DEMO_REPORT"]).split("\t")
     assert (product, version) == ("Tavelle Engine", "1.4.0"), (product, version)
     assert folder == os.path.join(apps, "1.4.0", "Tavelle Engine 1.4.0"), folder
-    time.sleep(1)
+    driver.wait_until_at_rest()
     driver.screenshot(os.path.join(OUTPUT, "demo-launched.png"))
 
     click(driver, f"{CARD} button.card__open")
@@ -79,6 +90,7 @@ def test_install_launch_and_uninstall_the_archive_product(driver, data_home):
     driver.wait_for(f"return !!document.querySelector('{CARD} button[aria-label=\"Install Tavelle Engine\"]')"
                     " || !!document.querySelector('button[aria-label=\"Install Tavelle Engine\"]')")
     assert not os.path.exists(apps), "the product folder is still there"
+    driver.wait_until_at_rest()
     driver.screenshot(os.path.join(OUTPUT, "demo-uninstalled.png"))
 
 

@@ -57,7 +57,7 @@ class Driver:
         return self._call("POST", f"/session/{self.session}/execute/async",
                           {"script": script, "args": list(args)})
 
-    def wait_for(self, script, seconds=20):
+    def wait_for(self, script, seconds=60):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             value = self.run(script)
@@ -65,6 +65,16 @@ class Driver:
                 return value
             time.sleep(0.02)
         raise AssertionError(f"timed out waiting for: {script}")
+
+    def wait_until_at_rest(self, seconds=30):
+        """Waits until the page's fonts and images are in and every animation that ends has ended,
+        so a picture or a measurement shows the page at rest however busy the machine is."""
+        self.wait_for("""
+          const ending = document.getAnimations().filter(
+            a => Number.isFinite(Number(a.effect?.getComputedTiming().endTime ?? Infinity)));
+          return document.fonts.status === 'loaded'
+            && [...document.images].every(i => i.complete && i.naturalWidth > 0)
+            && ending.every(a => a.playState !== 'running');""", seconds)
 
     def screenshot(self, path):
         data = self._call("GET", f"/session/{self.session}/screenshot")

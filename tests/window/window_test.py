@@ -148,12 +148,7 @@ def test_library_shows_what_the_bucket_publishes(driver, data_home):
       const pills = cards.map(c => [c.dataset.product, c.querySelector('.pill')?.textContent]);
       return cards.length === 3 && pills.every(([, p]) => p && p !== 'Checking') && pills;""")
     # The picture waits for the artwork, the fonts and the page's entrance, not for the clock.
-    driver.wait_for("""
-      const finite = document.getAnimations().filter(
-        a => a.effect?.getComputedTiming().iterations !== Infinity);
-      return document.fonts.status === 'loaded'
-        && [...document.images].every(i => i.complete && i.naturalWidth > 0)
-        && finite.every(a => a.playState === 'finished');""")
+    driver.wait_until_at_rest()
     driver.screenshot(os.path.join(OUTPUT, "library.png"))
     FIGURES["start to first answered overview (ms, WebDriver session included)"] = round(
         first_overview * 1000)
@@ -303,6 +298,7 @@ def test_a_refused_signature_is_named_on_the_page():
         notice = driver.wait_for(
             "return document.querySelector('.notice--problem .notice__text')?.textContent")
         assert notice == SIGNATURE_REFUSED.format("is missing"), notice
+        driver.wait_until_at_rest()
         driver.screenshot(os.path.join(OUTPUT, "refused-signature.png"))
         stranger = driver.run_async("""
           const done = arguments[arguments.length - 1];

@@ -164,6 +164,10 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
 
     protocol_version = "HTTP/1.1"
     server_version = "VelmoraBucket/1"
+    # Headers and body leave in separate writes; with Nagle's algorithm the body would wait for the
+    # client's delayed acknowledgement of the headers (40 ms or more per answer). The proxy handler
+    # inherits this, and the TLS socket of a tunnel is the proxy connection's own socket.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):  # quiet: tests read their own logs
         pass

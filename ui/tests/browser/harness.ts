@@ -70,9 +70,29 @@ export const ZOOMED = { width: 480, height: 310, deviceScaleFactor: 2 } as const
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(screenshotFolder, { recursive: true });
   const { width, height } = page.viewportSize() ?? { width: 0, height: 0 };
-  // Let entrance animations settle so the picture shows the resting state.
-  await page.waitForTimeout(400);
+  await pageAtRest(page);
   await page.screenshot({ path: join(screenshotFolder, `${name}-${width}x${height}.png`) });
+}
+
+/**
+ * Waits until every animation and transition that ends has ended (a view's rise, a notification's
+ * entrance, a bar's width), also those that start while it waits, then for the next frame. Endless
+ * ones (the busy pulse, the progress sweep) belong to the resting page. Whatever a test measures or
+ * pictures after this is the page at rest, however slowly a busy machine ran the animations.
+ */
+export async function pageAtRest(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const ending = () =>
+      document.getAnimations().filter((animation) => {
+        const end = Number(animation.effect?.getComputedTiming().endTime ?? Infinity);
+        return animation.playState === 'running' && Number.isFinite(end);
+      });
+    for (let moving = ending(); moving.length > 0; moving = ending()) {
+      // A cancelled animation rejects its promise; it has stopped moving all the same.
+      await Promise.all(moving.map((animation) => animation.finished.catch(() => undefined)));
+    }
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  });
 }
 
 /**
@@ -80,7 +100,8 @@ export async function screenshot(page: Page, name: string): Promise<void> {
  * an element past its parent's edges or past the box that clips it, or a line of text past its own
  * element. Decorative glows, positioned helpers and ellipsed names go beyond on purpose.
  */
-export function sidewaysOverflow(page: Page): Promise<string[]> {
+export async function sidewaysOverflow(page: Page): Promise<string[]> {
+  await pageAtRest(page);
   return page.evaluate(() => {
     const problems: string[] = [];
     const describe = (el: Element) =>
@@ -138,6 +159,8 @@ const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 /** The accessibility rules axe-core finds broken on the page as it stands, one line per finding. */
 export async function axeViolations(page: Page): Promise<string[]> {
+  // Contrast is measured on what is painted: text half way through a fade-in reads too faint.
+  await pageAtRest(page);
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: axeSource });
   const found = await page.evaluate(async () => {
     const axe = (

@@ -125,67 +125,81 @@ describe('focus follows replaced controls', () => {
 });
 
 describe('screen readers', () => {
-  it('hear each phase and at most one progress update every 10 seconds over a minute, and the result once', async () => {
-    const { page, context } = await open('', {
-      host: scriptedHost({ statuses: allInstallable }),
-      fakeClock: true,
-    });
-    // From here on the page's time moves only when the test moves it.
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
-    await card(page, 'gaming-hub')
-      .getByRole('button', { name: 'Install Orvanta Gaming Hub' })
-      .click();
-    const status = card(page, 'gaming-hub').getByRole('status');
-    const heard: string[] = [];
-    const listen = async () => {
-      const text = (await status.textContent()) ?? '';
-      if (heard.at(-1) !== text) heard.push(text);
-    };
-    await listen();
-    // A minute of download events, one every 125 ms.
-    const total = 480 * 1000;
-    for (let step = 1; step <= 480; step += 1) {
-      await emit(page, {
-        id: 'gaming-hub',
-        phase: 'downloading',
-        received: step * 1000 - 500,
-        total,
+  // A minute of events is close to a thousand round trips to the browser: on a busy machine that
+  // takes longer than the usual limit, while the page's own clock moves only when the test says.
+  it(
+    'hear each phase and at most one progress update every 10 seconds over a minute, and the result once',
+    { timeout: 300_000 },
+    async () => {
+      const { page, context } = await open('', {
+        host: scriptedHost({ statuses: allInstallable }),
+        fakeClock: true,
       });
-      await page.clock.runFor(125);
-      await listen();
-    }
-    expect(await card(page, 'gaming-hub').locator('.job__text').textContent()).toBe(
-      'Downloading 99%',
-    );
-    await emit(page, { id: 'gaming-hub', phase: 'unpacking', received: 0, total: 3 });
-    await listen();
-    expect(heard[0]).toBe('Getting ready');
-    expect(heard[1]).toBe('Downloading 0%');
-    expect(heard.at(-1)).toBe('Unpacking files');
-    const updates = heard.slice(2, -1);
-    // One at 10, 20, 30, 40 and 50 seconds: the minute ends just before the sixth.
-    expect(updates).toHaveLength(5);
+      // From here on the page's time moves only when the test moves it.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      await card(page, 'gaming-hub')
+        .getByRole('button', { name: 'Install Orvanta Gaming Hub' })
+        .click();
+      const status = card(page, 'gaming-hub').getByRole('status');
+      const heard: string[] = [];
+      const hear = (text: string) => {
+        if (heard.at(-1) !== text) heard.push(text);
+      };
+      hear((await status.textContent()) ?? '');
+      // A minute of download events, one every 125 ms. Each step reads what the region said after
+      // the last one and sends the next event in one call, so the test makes half the round trips.
+      const total = 480 * 1000;
+      const region = '.card[data-product="gaming-hub"] [role="status"]';
+      for (let step = 1; step <= 480; step += 1) {
+        hear(
+          await page.evaluate(
+            ({ selector, event }) => {
+              const said = document.querySelector(selector)?.textContent ?? '';
+              (window as unknown as { __emit(p: unknown): void }).__emit(event);
+              return said;
+            },
+            {
+              selector: region,
+              event: { id: 'gaming-hub', phase: 'downloading', received: step * 1000 - 500, total },
+            },
+          ),
+        );
+        await page.clock.runFor(125);
+      }
+      hear((await status.textContent()) ?? '');
+      expect(await card(page, 'gaming-hub').locator('.job__text').textContent()).toBe(
+        'Downloading 99%',
+      );
+      await emit(page, { id: 'gaming-hub', phase: 'unpacking', received: 0, total: 3 });
+      hear((await status.textContent()) ?? '');
+      expect(heard[0]).toBe('Getting ready');
+      expect(heard[1]).toBe('Downloading 0%');
+      expect(heard.at(-1)).toBe('Unpacking files');
+      const updates = heard.slice(2, -1);
+      // One at 10, 20, 30, 40 and 50 seconds: the minute ends just before the sixth.
+      expect(updates).toHaveLength(5);
 
-    // The finished install reaches the polite region once, as one notification.
-    await page.evaluate(
-      (s) =>
-        (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall(
-          'gaming-hub',
-          s,
-        ),
-      installedHub,
-    );
-    await page.getByText('Orvanta Gaming Hub 1.0.0 is installed.').waitFor();
-    const announced = await page.evaluate(() =>
-      [
-        ...document.querySelectorAll(
-          '[role="status"], [aria-live="polite"], [aria-live="assertive"], [role="alert"]',
-        ),
-      ]
-        .map((region) => region.textContent ?? '')
-        .filter((text) => text.includes('is installed.')),
-    );
-    expect(announced).toEqual(['Orvanta Gaming Hub 1.0.0 is installed.']);
-    await context.close();
-  });
+      // The finished install reaches the polite region once, as one notification.
+      await page.evaluate(
+        (s) =>
+          (window as unknown as { __finishInstall(id: string, s: unknown): void }).__finishInstall(
+            'gaming-hub',
+            s,
+          ),
+        installedHub,
+      );
+      await page.getByText('Orvanta Gaming Hub 1.0.0 is installed.').waitFor();
+      const announced = await page.evaluate(() =>
+        [
+          ...document.querySelectorAll(
+            '[role="status"], [aria-live="polite"], [aria-live="assertive"], [role="alert"]',
+          ),
+        ]
+          .map((region) => region.textContent ?? '')
+          .filter((text) => text.includes('is installed.')),
+      );
+      expect(announced).toEqual(['Orvanta Gaming Hub 1.0.0 is installed.']);
+      await context.close();
+    },
+  );
 });

@@ -94,7 +94,10 @@ describe('installing', () => {
     await hub.getByRole('button', { name: 'Install Orvanta Gaming Hub' }).click();
     await expect.poll(() => hub.locator('.job__text').textContent()).toMatch(/^Downloading \d+%$/);
     expect(await hub.locator('.pill').textContent()).toBe('Downloading');
-    await page.waitForTimeout(700);
+    // The picture shows a bar that has started to fill.
+    await expect
+      .poll(() => hub.locator('progress').evaluate((bar: HTMLProgressElement) => bar.value))
+      .toBeGreaterThan(0);
     await screenshot(page, 'library-downloading');
     await hub.getByRole('button', { name: 'Cancel' }).click();
     await page.getByText('The Orvanta Gaming Hub download was cancelled.').waitFor();
