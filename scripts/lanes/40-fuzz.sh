@@ -3,16 +3,16 @@
 # Each libFuzzer target for a short while under ASan + UBSan; a finding fails the lane.
 lane_fuzz() {
     lane_build fuzz fuzz || return 1
-    local seconds=${VELMORA_FUZZ_SECONDS:-20}
-    local target
+    local seconds=${VELMORA_FUZZ_SECONDS:-20} targets=() target log="$root/build/fuzz.log"
     for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
-        [ -x "$target" ] || continue
-        if scripts/fuzz --seconds "$seconds" "$(basename "$target")"; then
-            lane_passed=$((lane_passed + 1))
-        else
-            lane_failed=$((lane_failed + 1))
-        fi
+        [ -x "$target" ] && targets+=("$(basename "$target")")
     done
+    # Each target still fuzzes for the whole time, one per core.
+    scripts/fuzz --seconds "$seconds" --jobs "$(nproc)" "${targets[@]}" | tee "$log"
+    # shellcheck disable=SC2034 # read by scripts/test
+    lane_passed=$(grep -c -E '^fuzz [^ ]+: .*no findings$' "$log")
+    # shellcheck disable=SC2034 # read by scripts/test
+    lane_failed=$((${#targets[@]} - lane_passed))
     return 0
 }
 register_lane fuzz
