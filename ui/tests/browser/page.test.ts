@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { focused, pageSuite, screenshot, SIZES } from './harness';
+import { checksSettled, focused, pageSuite, screenshot, SIZES } from './harness';
 
 const openPageOf = pageSuite();
 
@@ -20,9 +20,11 @@ describe('demo modes', () => {
   for (const size of SIZES) {
     it(`today at ${size.width}x${size.height}: two products unpublished, the hub ready, no Install all`, async () => {
       const { page, context } = await open('', size);
-      await expect
-        .poll(() => card(page, 'gaming-hub').locator('.pill').textContent())
-        .toBe('Ready to install');
+      // Every card is read once all three checks have answered, whichever answered last.
+      await checksSettled(page);
+      expect(await card(page, 'gaming-hub').locator('.pill').textContent()).toBe(
+        'Ready to install',
+      );
       expect(await card(page, 'tavelle-engine').locator('.pill').textContent()).toBe(
         'Not published yet',
       );
@@ -50,9 +52,10 @@ describe('demo modes', () => {
 
     it(`full at ${size.width}x${size.height}: installed engine, IDE update, launcher update offered`, async () => {
       const { page, context } = await open('?demo=full', size);
-      await expect
-        .poll(() => card(page, 'tavelle-zerith').locator('.pill').textContent())
-        .toBe('Update available');
+      await checksSettled(page);
+      expect(await card(page, 'tavelle-zerith').locator('.pill').textContent()).toBe(
+        'Update available',
+      );
       expect(await card(page, 'tavelle-zerith').locator('.card__meta').textContent()).toBe(
         '0.9.0 installed · 0.9.2 available',
       );
@@ -145,7 +148,7 @@ describe('notifications', () => {
     // Dismissed from the keyboard, the last notification hands focus to the view's heading.
     await region.getByRole('button', { name: 'Dismiss' }).focus();
     await page.keyboard.press('Enter');
-    expect(await region.locator('.toast').count()).toBe(0);
+    await expect.poll(() => region.locator('.toast').count()).toBe(0);
     await expect.poll(() => focused(page)).toBe('h1.hero__title Tavelle Engine');
     await context.close();
   });
