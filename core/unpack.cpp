@@ -83,11 +83,14 @@ public:
         auto file = ArchiveFile::open(m_request.archive);
         if (!file)
             return io_failure(file.error());
-        auto archive = ZipArchive::read(*file);
+        // The count the end record announces is refused before a directory that long is read.
+        auto archive = ZipArchive::open(*file);
         if (!archive)
             return damaged(archive.error());
         if (archive->entry_count() > m_settings.max_entries)
             return too_large();
+        if (auto checked = archive->check_directory(); !checked)
+            return damaged(checked.error());
         if (auto created = create_folders(m_request.staging_folder); !created)
             return io_failure(created.error());
 

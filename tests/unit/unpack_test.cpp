@@ -167,6 +167,11 @@ TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(place.staging)); // removed first, never created again
     EXPECT_TRUE(place.sink.reports().empty());
 
+    // The count comes from the end record: a directory that holds none of the entries it
+    // announces is refused for its size, not walked.
+    EXPECT_EQ(place.unpack("entries_claimed_200001.zip").error(),
+              "The build could not be unpacked: the archive is larger than the launcher allows.");
+
     auto root = place.unpack("entries_200000.zip");
     ASSERT_TRUE(root) << root.error();
     EXPECT_EQ(*root, place.version / "d");
