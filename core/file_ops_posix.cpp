@@ -184,6 +184,16 @@ Described<std::optional<std::string>> read_file_if_present(const fs::path& path)
     return std::optional<std::string>(std::move(*content));
 }
 
+Described<void> flush_written_batch(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return last_failure();
+    const bool flushed = ::syncfs(fd) == 0;
+    auto failure = flushed ? Described<void>() : last_failure();
+    ::close(fd);
+    return failure;
+}
+
 Described<void> sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -214,7 +224,8 @@ FileWriter::~FileWriter() {
         ::close(m_handle->fd);
 }
 
-Described<FileWriter> FileWriter::create(const fs::path& path) {
+// A batch is flushed as a whole by flush_written_batch, so the durability changes nothing here.
+Described<FileWriter> FileWriter::create(const fs::path& path, Durability) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return last_failure();
