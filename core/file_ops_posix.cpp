@@ -59,7 +59,10 @@ void remove_named_folder(int parent, const char* name, Described<void>& first) {
         if (errno == ENOENT)
             return;
         if (errno == ELOOP || errno == ENOTDIR) {
-            remove_named_entry(parent, name, first);
+            // Removed as what it is now, once: a name swapped back and forth cannot keep the
+            // walk going.
+            if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT)
+                note(first, last_failure());
             return;
         }
         note(first, last_failure()); // unreadable: an empty folder can still go
