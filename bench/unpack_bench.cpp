@@ -1,6 +1,9 @@
 // Unpacking benchmark: our unpack_and_place side by side with `unzip -q` and `bsdtar -xf` on the
 // same archives, each into a fresh folder, each tool in its own child process so that its wall
-// time and peak memory are its own. Not a test: it prints figures and never fails on time.
+// time and peak memory are its own. Ours runs twice: as installs run it, with every unpacked file
+// flushed to the disk before the rename into place, and without that flush, so the flush's cost
+// shows beside the tools (which flush nothing). Not a test: it prints figures and never fails on
+// time.
 //
 //   bench_unpack [WORK_FOLDER]     default: build/bench/unpack
 //
@@ -67,14 +70,17 @@ Run best(const Run& earlier, const Run& latest) {
     return run;
 }
 
+constexpr std::string_view kFlushedChild = "--unpack-child";
+constexpr std::string_view kUnflushedChild = "--unpack-child-unflushed";
+
 // The child side of our own run: unpack and place, nothing else.
-int unpack_here(const char* archive, const char* target) {
+int unpack_here(const char* archive, const char* target, velmora::Durability durability) {
     velmora::NoProgress progress;
     const fs::path folder = velmora::path_from_utf8(target);
     auto root =
         velmora::unpack_and_place(velmora::UnpackRequest{"bench", velmora::path_from_utf8(archive),
                                                          folder.string() + ".partial", folder},
-                                  progress);
+                                  progress, velmora::UnpackSettings{.durability = durability});
     if (!root) {
         std::fprintf(stderr, "%s\n", root.error().c_str());
         return 1;
@@ -103,8 +109,10 @@ void print_row(const Archive& archive, const char* tool, const Run& run, double 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--unpack-child")
-        return unpack_here(argv[2], argv[3]);
+    if (argc == 4 && argv[1] == kFlushedChild)
+        return unpack_here(argv[2], argv[3], velmora::Durability::batch);
+    if (argc == 4 && argv[1] == kUnflushedChild)
+        return unpack_here(argv[2], argv[3], velmora::Durability::none);
 
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench/unpack");
     const fs::path script = fs::path(VELMORA_SOURCE_DIR) / "bench" / "make_unpack_archives.py";
@@ -126,7 +134,7 @@ int main(int argc, char** argv) {
 
         // Each tool twice, in turn; the faster run counts, so a busy moment of the machine
         // does not decide the comparison.
-        Run unzip, bsdtar, ours;
+        Run unzip, bsdtar, ours, unflushed;
         Archive archive;
         for (int round = 0; round < 2; ++round) {
             fresh();
@@ -139,13 +147,18 @@ int main(int argc, char** argv) {
             bsdtar = best(bsdtar, run_child({"bsdtar", "-xf", zip, "-C", out.string()}));
 
             fresh();
-            ours = best(ours, run_child({"/proc/self/exe", "--unpack-child", zip, out.string()}));
+            ours = best(
+                ours, run_child({"/proc/self/exe", std::string(kFlushedChild), zip, out.string()}));
+            fresh();
+            unflushed = best(unflushed, run_child({"/proc/self/exe", std::string(kUnflushedChild),
+                                                   zip, out.string()}));
             fresh();
         }
 
         print_row(archive, "unzip -q", unzip, unzip.seconds);
         print_row(archive, "bsdtar -xf", bsdtar, unzip.seconds);
-        print_row(archive, "unpack_and_place", ours, unzip.seconds);
+        print_row(archive, "ours, no flush", unflushed, unzip.seconds);
+        print_row(archive, "ours, flushed", ours, unzip.seconds);
     }
     return 0;
 }

@@ -59,14 +59,28 @@ Described<std::optional<std::string>> read_file_if_present(const std::filesystem
 // system journals its folders itself, so this does nothing there.
 Described<void> sync_folder(const std::filesystem::path& folder);
 
+// Whether a file written with FileWriter must reach the disk together with the other files of its
+// batch (see flush_written_batch), or at the operating system's own pace.
+enum class Durability { none, batch };
+
+// Makes every file written with Durability::batch durable, with the folders that name them, so a
+// rename that makes them visible can never reach the disk before their contents do. On Linux one
+// syncfs of the file system that holds `folder`: a single flush for hundreds of files, where a
+// flush per file costs a disk round trip each. On Windows each such file was flushed when it was
+// closed (there is no call for a whole volume without administrator rights) and NTFS journals
+// its folders, so nothing is left to do. Fails with the operating system's description.
+Described<void> flush_written_batch(const std::filesystem::path& folder);
+
 // Creates (or empties) a file and writes `bytes` into it.
 Described<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
 // A file opened for writing from the start, created or emptied. Closing flushes the
-// operating system's buffers to the file (not to the disk); the destructor closes quietly.
+// operating system's buffers to the file (not to the disk, except for a file of a batch on
+// Windows: see flush_written_batch); the destructor closes quietly.
 class FileWriter {
 public:
-    static Described<FileWriter> create(const std::filesystem::path& path);
+    static Described<FileWriter> create(const std::filesystem::path& path,
+                                        Durability durability = Durability::none);
 
     FileWriter(FileWriter&&) noexcept;
     FileWriter& operator=(FileWriter&&) noexcept;

@@ -2,6 +2,7 @@
 #include "core/os_error.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,37 +17,84 @@ std::unexpected<std::string> last_failure() {
     return fail(describe_last_os_error());
 }
 
-Described<void> describe_failure(const std::error_code& error) {
-    if (error)
-        return fail(describe_os_error(error));
-    return {};
+// Keeps the first failure of a walk that goes on past failures.
+void note(Described<void>& first, Described<void> outcome) {
+    if (first && !outcome)
+        first = std::move(outcome);
 }
 
-// Removes what can be removed below and at `path`; the first failure is kept in `first`.
-void remove_entry(const fs::path& path, Described<void>& first) {
-    auto note = [&](Described<void> outcome) {
-        if (first && !outcome)
-            first = std::move(outcome);
-    };
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return;
-    if (error)
-        return note(describe_failure(error));
-    if (status.type() == fs::file_type::directory) {
-        // The names are gathered first, so removing entries never disturbs the listing.
-        std::vector<fs::path> children;
-        fs::directory_iterator entries(path, error);
-        for (; !error && entries != fs::directory_iterator(); entries.increment(error))
-            children.push_back(entries->path());
-        note(describe_failure(error));
-        for (const fs::path& child : children)
-            remove_entry(child, first);
+void remove_named_entry(int parent, const char* name, Described<void>& first);
+
+// The names in an open folder, "." and ".." left out. The names are gathered first, so removing
+// entries never disturbs the listing.
+std::vector<std::string> folder_names(int folder, Described<void>& first) {
+    std::vector<std::string> names;
+    const int listing_fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+    if (!listing) {
+        note(first, last_failure());
+        if (listing_fd >= 0)
+            ::close(listing_fd);
+        return names;
     }
-    error.clear();
-    fs::remove(path, error);
-    note(describe_failure(error));
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        note(first, last_failure());
+    ::closedir(listing);
+    return names;
+}
+
+// Empties the folder `name` in `parent` through a descriptor opened without following links,
+// then removes the folder itself. Should the folder have been swapped for a link since it was
+// looked at, the open fails and only the link is removed.
+void remove_named_folder(int parent, const char* name, Described<void>& first) {
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno == ENOENT)
+            return;
+        if (errno == ELOOP || errno == ENOTDIR) {
+            // Removed as what it is now, once: a name swapped back and forth cannot keep the
+            // walk going.
+            if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT)
+                note(first, last_failure());
+            return;
+        }
+        note(first, last_failure()); // unreadable: an empty folder can still go
+    } else {
+        for (const std::string& child : folder_names(folder, first))
+            remove_named_entry(folder, child.c_str(), first);
+        ::close(folder);
+    }
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        note(first, last_failure());
+}
+
+// Removes what can be removed below and at `name` in the open folder `parent`. Everything is
+// reached through the descriptor of the folder that holds it, never by a path from the top: a
+// folder of the tree renamed or replaced by a link mid-walk cannot lead the walk elsewhere.
+void remove_named_entry(int parent, const char* name, Described<void>& first) {
+    struct stat status {};
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            note(first, last_failure());
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        remove_named_folder(parent, name, first);
+        return;
+    }
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT)
+        return;
+    if (errno == EISDIR) // a folder has taken the name since it was looked at
+        remove_named_folder(parent, name, first);
+    else
+        note(first, last_failure());
 }
 
 // Reads an open file to its end and closes it.
@@ -92,8 +140,20 @@ Described<void> rename_path(const fs::path& from, const fs::path& to) {
 }
 
 Described<void> remove_tree(const fs::path& path) {
+    fs::path named = path;
+    if (!named.has_filename())
+        named = named.parent_path(); // "a/b/" names "a/b"
+    const fs::path parent_path = named.parent_path();
+    int parent = AT_FDCWD;
+    if (!parent_path.empty()) {
+        parent = ::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0)
+            return errno == ENOENT ? Described<void>() : last_failure();
+    }
     Described<void> first;
-    remove_entry(path, first);
+    remove_named_entry(parent, named.filename().c_str(), first);
+    if (parent != AT_FDCWD)
+        ::close(parent);
     return first;
 }
 
@@ -127,6 +187,16 @@ Described<std::optional<std::string>> read_file_if_present(const fs::path& path)
     return std::optional<std::string>(std::move(*content));
 }
 
+Described<void> flush_written_batch(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return last_failure();
+    const bool flushed = ::syncfs(fd) == 0;
+    auto failure = flushed ? Described<void>() : last_failure();
+    ::close(fd);
+    return failure;
+}
+
 Described<void> sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -157,7 +227,8 @@ FileWriter::~FileWriter() {
         ::close(m_handle->fd);
 }
 
-Described<FileWriter> FileWriter::create(const fs::path& path) {
+// A batch is flushed as a whole by flush_written_batch, so the durability changes nothing here.
+Described<FileWriter> FileWriter::create(const fs::path& path, Durability) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return last_failure();

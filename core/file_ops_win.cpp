@@ -209,6 +209,11 @@ Described<std::optional<std::string>> read_file_if_present(const fs::path& path)
     return std::optional<std::string>(std::move(*content));
 }
 
+Described<void> flush_written_batch(const fs::path&) {
+    // Each file of the batch was flushed as it was closed (FileWriter::close).
+    return {};
+}
+
 Described<void> sync_folder(const fs::path&) {
     // NTFS journals folder changes itself; a rename is durable once the journal is written.
     return {};
@@ -216,6 +221,7 @@ Described<void> sync_folder(const fs::path&) {
 
 struct FileWriter::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
+    Durability durability = Durability::none;
 };
 
 FileWriter::FileWriter(std::unique_ptr<Handle> handle) : m_handle(std::move(handle)) {}
@@ -227,12 +233,12 @@ FileWriter::~FileWriter() {
         CloseHandle(m_handle->file);
 }
 
-Described<FileWriter> FileWriter::create(const fs::path& path) {
+Described<FileWriter> FileWriter::create(const fs::path& path, Durability durability) {
     HANDLE file = CreateFileW(api(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return last_failure();
-    return FileWriter(std::make_unique<Handle>(Handle{file}));
+    return FileWriter(std::make_unique<Handle>(Handle{file, durability}));
 }
 
 Described<void> FileWriter::write(std::string_view bytes) {
@@ -255,6 +261,13 @@ Described<void> FileWriter::sync() {
 
 Described<void> FileWriter::close() {
     HANDLE file = std::exchange(m_handle->file, INVALID_HANDLE_VALUE);
+    // Windows has no flush of a whole volume for ordinary users, so a file of a batch is
+    // flushed on its own before it is closed.
+    if (m_handle->durability == Durability::batch && !FlushFileBuffers(file)) {
+        auto failure = last_failure();
+        CloseHandle(file);
+        return failure;
+    }
     if (!CloseHandle(file))
         return last_failure();
     return {};

@@ -45,9 +45,10 @@ Described<fs::path> place_version_folder(const fs::path& staging_folder,
             (void)rename_path(*aside, version_folder);
         return fail(not_moved(placed.error()));
     }
-    // What resists deletion now is cleared at the next start.
-    if (aside)
-        (void)remove_tree(*aside);
+    // The rename itself reaches the disk before anyone records the new copy. The aside copy
+    // stays until then: deleting it now could lose both copies to a power cut. A folder that
+    // cannot be flushed does not undo the rename, so the install goes on.
+    (void)sync_folder(version_folder.parent_path());
     return find_unpacked_root(version_folder);
 }
 

@@ -9,8 +9,9 @@
 namespace velmora {
 
 // Moves an existing version folder aside (core/aside_folder.h) in one rename, renames the staging
-// folder to the version folder, deletes the aside folder (ignoring failures) and returns the root
-// (see find_unpacked_root). Sentences:
+// folder to the version folder, flushes the folder that holds them and returns the root (see
+// find_unpacked_root). The aside folder is left for the caller to delete once the new copy is
+// recorded durably (prune_other_versions does; the next start clears it otherwise). Sentences:
 //   "The installed copy is in use. Close it and try again."  (the old folder could not be moved:
 //        something in it is open; nothing of it was touched, the staging folder stays)
 //   "The unpacked files could not be moved into place ({error})."  (the old folder is put back)

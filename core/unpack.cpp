@@ -47,11 +47,11 @@ fs::path join_components(fs::path folder, const std::vector<std::string>& compon
 
 // Copies at most `allowance` bytes of the entry into a new file at `target`; returns the count.
 std::expected<std::uint64_t, UnpackError> copy_entry(ZipEntryStream& stream, const fs::path& target,
-                                                     std::uint64_t allowance,
+                                                     std::uint64_t allowance, Durability durability,
                                                      std::vector<char>& buffer) {
     if (auto parents = create_folders(target.parent_path()); !parents)
         return io_failure(parents.error());
-    auto file = FileWriter::create(target);
+    auto file = FileWriter::create(target, durability);
     if (!file)
         return io_failure(file.error());
     std::uint64_t copied = 0;
@@ -83,11 +83,14 @@ public:
         auto file = ArchiveFile::open(m_request.archive);
         if (!file)
             return io_failure(file.error());
-        auto archive = ZipArchive::read(*file);
+        // The count the end record announces is refused before a directory that long is read.
+        auto archive = ZipArchive::open(*file);
         if (!archive)
             return damaged(archive.error());
         if (archive->entry_count() > m_settings.max_entries)
             return too_large();
+        if (auto checked = archive->check_directory(); !checked)
+            return damaged(checked.error());
         if (auto created = create_folders(m_request.staging_folder); !created)
             return io_failure(created.error());
 
@@ -97,7 +100,7 @@ public:
             if (!entry)
                 return damaged(entry.error());
             if (!*entry)
-                return {};
+                return flush();
             if (auto done = unpack_entry(*archive, **entry); !done)
                 return done;
             m_throttle.report(number, archive->entry_count());
@@ -105,6 +108,16 @@ public:
     }
 
 private:
+    // Every unpacked file reaches the disk before the staging folder can be renamed into place:
+    // otherwise a power cut soon after could leave a recorded version whose files are empty.
+    std::expected<void, UnpackError> flush() const {
+        if (m_settings.durability == Durability::none)
+            return {};
+        if (auto flushed = flush_written_batch(m_request.staging_folder); !flushed)
+            return io_failure(flushed.error());
+        return {};
+    }
+
     std::expected<void, UnpackError> unpack_entry(const ZipArchive& archive,
                                                   const ZipEntry& entry) {
         auto stream = ZipEntryStream::open(archive, entry);
@@ -124,9 +137,9 @@ private:
                 return io_failure(created.error());
             return {};
         }
-        auto copied =
-            copy_entry(*stream, target,
-                       unpack_read_allowance(m_written, m_settings.max_unpacked_bytes), m_buffer);
+        auto copied = copy_entry(*stream, target,
+                                 unpack_read_allowance(m_written, m_settings.max_unpacked_bytes),
+                                 m_settings.durability, m_buffer);
         if (!copied)
             return std::unexpected(copied.error());
         m_written += *copied;

@@ -5,6 +5,7 @@
 // installed one is expected.
 
 #include "core/failure.h"
+#include "core/file_ops.h"
 #include "core/progress.h"
 #include "core/progress_throttle.h"
 
@@ -30,10 +31,14 @@ struct UnpackSettings {
     std::uint64_t max_entries = MAX_ARCHIVE_ENTRIES;
     std::uint64_t max_unpacked_bytes = MAX_UNPACKED_BYTES;
     ProgressThrottle::Clock clock = std::chrono::steady_clock::now;
+    // Durability::none leaves the flush of the unpacked files out; the benchmark measures its
+    // cost that way.
+    Durability durability = Durability::batch;
 };
 
-// Unpacks the archive into the staging folder, then replaces the version folder with it
-// (place_version_folder: the old copy is moved aside, never deleted in place).
+// Unpacks the archive into the staging folder, flushes every unpacked file to the disk, then
+// replaces the version folder with it (place_version_folder: the old copy is moved aside, never
+// deleted in place, and stays aside for the caller to delete once the new copy is recorded).
 // Returns the root folder of the product's files: the version folder's only entry when that is
 // a folder, otherwise the version folder itself. Fails with one sentence:
 //   "The build could not be unpacked: {detail}."  (the staging folder keeps what was written)
@@ -54,7 +59,7 @@ enum class UnpackErrorKind { io, damaged, unsafe_path, too_large };
 using UnpackError = Failure<UnpackErrorKind>; // text: the detail ("the archive is damaged: ...")
 
 // The unpacking stage alone: staging folder removed, archive read, limits checked, entries
-// written. The sentence form is "The build could not be unpacked: {text}.".
+// written and flushed to the disk. The sentence form is "The build could not be unpacked: {text}.".
 std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
                                                 ProgressSink& progress,
                                                 const UnpackSettings& settings);

@@ -129,10 +129,19 @@ ZipResult<bool> has_zip64_locator(const ZipSource& source, std::uint64_t end_at)
     return *complete && u32(signature) == kZip64LocatorSignature;
 }
 
-// The ZIP64 records are followed when the end record defers to them. Otherwise the 20 bytes
-// before the end record are usually the tail of the last central-directory header, and a file
-// name or comment there may hold the locator's signature by chance: the locator then counts only
-// when it leads to a ZIP64 record that agrees with the end record.
+// Whether the locator's 20 bytes lie inside the central directory the end record describes,
+// where a file name or comment may spell the locator's signature by chance.
+bool lies_inside(const EndRecord& end, std::uint64_t locator_at) {
+    const std::uint64_t directory_end =
+        std::uint64_t{end.directory_offset} + std::uint64_t{end.directory_size};
+    return locator_at >= end.directory_offset && locator_at + kZip64LocatorSize <= directory_end;
+}
+
+// The ZIP64 records are followed when the end record defers to them, and whenever the locator
+// stands outside the central directory: a damaged locator there is refused, never passed over.
+// Inside the directory the 20 bytes before the end record are the tail of the last header, and a
+// name or comment there may hold the signature by chance: the locator then counts only when it
+// leads to a ZIP64 record that agrees with the end record.
 ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
     auto end_at = find_end_record(source);
     if (!end_at)
@@ -147,8 +156,9 @@ ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
     if (!locator)
         return std::unexpected(locator.error());
     if (*locator) {
-        auto zip64 = read_zip64_directory(source, *end_at - kZip64LocatorSize);
-        if (is_saturated(end))
+        const std::uint64_t locator_at = *end_at - kZip64LocatorSize;
+        auto zip64 = read_zip64_directory(source, locator_at);
+        if (is_saturated(end) || !lies_inside(end, locator_at))
             return zip64;
         if (zip64 && agrees_with(*zip64, end))
             return zip64;
@@ -266,19 +276,31 @@ ZipResult<std::optional<ZipEntry>> ZipDirectoryCursor::next() {
     return entry;
 }
 
-ZipResult<ZipArchive> ZipArchive::read(const ZipSource& source) {
+ZipResult<ZipArchive> ZipArchive::open(const ZipSource& source) {
     auto directory = read_directory_bounds(source);
     if (!directory)
         return std::unexpected(directory.error());
-    ZipDirectoryCursor cursor(source, *directory);
+    return ZipArchive(source, *directory);
+}
+
+ZipResult<void> ZipArchive::check_directory() const {
+    auto cursor = entries();
     for (;;) {
         auto entry = cursor.next();
         if (!entry)
             return std::unexpected(entry.error());
         if (!*entry)
-            break;
+            return {};
     }
-    return ZipArchive(source, *directory);
+}
+
+ZipResult<ZipArchive> ZipArchive::read(const ZipSource& source) {
+    auto archive = open(source);
+    if (!archive)
+        return archive;
+    if (auto checked = archive->check_directory(); !checked)
+        return std::unexpected(checked.error());
+    return archive;
 }
 
 ZipResult<std::vector<ZipEntry>> list_zip_entries(const ZipArchive& archive) {

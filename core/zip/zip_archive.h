@@ -6,7 +6,9 @@
 // stays small whatever the number of entries.
 //
 // Reading the archive walks the whole central directory once, so a damaged directory is refused
-// before any entry is used; `entries()` then walks it again, in central-directory order.
+// before any entry is used; `entries()` then walks it again, in central-directory order. `open`
+// and `check_directory` split the reading in two, so a limit on the entry count can be applied
+// between them.
 
 #include "core/zip/zip_failure.h"
 #include "core/zip/zip_source.h"
@@ -63,6 +65,15 @@ public:
     // Finds the end record in the last 65557 bytes, follows a ZIP64 locator, and checks every
     // central-directory header. The source must outlive the archive.
     static ZipResult<ZipArchive> read(const ZipSource& source);
+
+    // The end records alone: the entry count and the directory's bounds are known and checked
+    // against the file, but no header has been read yet. Callers that refuse archives by their
+    // entry count do so here, before a directory of any length is walked, then call
+    // check_directory before using an entry.
+    static ZipResult<ZipArchive> open(const ZipSource& source);
+
+    // Walks the central directory once and refuses it at its first damaged header.
+    ZipResult<void> check_directory() const;
 
     std::uint64_t entry_count() const { return m_directory.entry_count; }
     ZipDirectoryCursor entries() const { return ZipDirectoryCursor(*m_source, m_directory); }

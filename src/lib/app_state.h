@@ -4,6 +4,7 @@
 // afterwards, so commands read it from any thread without a lock. The two tables behind pointers
 // carry their own locks: the running installs, and the lock around state-file changes.
 
+#include "core/data_folder_lock.h"
 #include "core/state_store.h"
 #include "src/lib/install_jobs.h"
 #include "src/net/http_client.h"
@@ -23,6 +24,9 @@ struct AppState {
     std::shared_ptr<InstallJobs> install_jobs = std::make_shared<InstallJobs>();
     // Held from load to save by every command that changes state.json.
     std::shared_ptr<StateLock> state_file_lock = std::make_shared<StateLock>();
+    // This copy's hold on the data folder, for the life of the process (setup.h); empty when the
+    // folder could not be locked at all.
+    std::shared_ptr<const DataFolderLock> data_folder_lock;
 };
 
 } // namespace velmora

@@ -64,10 +64,21 @@ std::vector<Entry> settle_asides(const fs::path& folder, const std::vector<fs::p
     return others;
 }
 
-void clear_staging_folders(const std::vector<Entry>& entries, const std::vector<fs::path>& roots) {
-    for (const Entry& entry : entries)
-        if (entry.name.ends_with(kStagingSuffix) && !named_by_a_record(entry.path, roots))
+// Which unrecorded folders of a product folder are cleared: staging folders always, version
+// folders only when the records are known to be complete (a state file that was read whole).
+enum class Unrecorded { staging_only, staging_and_versions };
+
+void clear_unrecorded(const std::vector<Entry>& entries, const std::vector<fs::path>& roots,
+                      Unrecorded which) {
+    for (const Entry& entry : entries) {
+        if (named_by_a_record(entry.path, roots))
+            continue;
+        // A version folder no record names was placed by an install stopped before it could
+        // record it; nothing else puts folders here.
+        const bool staging = entry.name.ends_with(kStagingSuffix);
+        if (staging || (entry.is_folder && which == Unrecorded::staging_and_versions))
             (void)remove_tree(entry.path);
+    }
 }
 
 std::vector<fs::path> record_roots(const State& state) {
@@ -90,9 +101,13 @@ void clear_leftovers(const fs::path& data_folder, StateLock& state_file_lock) {
         return;
     // The state file cannot change meanwhile: no command runs before the setup step ends.
     const std::vector<fs::path> roots = record_roots(loaded.state);
+    // Without a state file there may be copies whose record was lost: those are left alone.
+    const Unrecorded which = loaded.condition == StateFileCondition::sound
+                                 ? Unrecorded::staging_and_versions
+                                 : Unrecorded::staging_only;
     for (const Entry& product : settle_asides(paths.apps_folder(), roots)) {
         if (product.is_folder)
-            clear_staging_folders(settle_asides(product.path, roots), roots);
+            clear_unrecorded(settle_asides(product.path, roots), roots, which);
     }
 }
 

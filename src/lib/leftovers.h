@@ -16,7 +16,12 @@ namespace velmora {
 //    and removals (core/aside_folder.h): when the folder an aside was taken from is missing and
 //    a record still names a root inside it, the most recent aside is put back, since it is the
 //    whole copy the record describes; every other aside folder is removed;
-//  - staging folders ("{version}.partial") in the product folders that no record names.
+//  - staging folders ("{version}.partial") in the product folders that no record names;
+//  - version folders that no record names (placed by an install stopped before it recorded
+//    them), but only when the state file was read whole: a missing state file may have lost
+//    records, and the copies they named are not deleted on a guess.
+// Runs only in the copy of the launcher that holds the data folder's lock (setup.h), so it never
+// deletes what another copy is installing.
 // The apps folder is left alone when the state file cannot be read as a State, since which
 // folders its records name is then unknown.
 void clear_leftovers(const std::filesystem::path& data_folder, StateLock& state_file_lock);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Removing what an archive install leaves behind in a product's folder once the new version is
-// in place and recorded: older version folders and staging folders of interrupted installs.
+// in place and recorded: older version folders, the aside copy a reinstall of the same version
+// replaced, and staging folders of interrupted installs. The caller prunes only after the record
+// is on the disk, so a power cut can never leave a record without a copy it names.
 
 #include <filesystem>
 

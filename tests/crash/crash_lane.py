@@ -21,6 +21,13 @@ the product is installed again. A kill passes when
   - a cut reinstall or update still shows the product installed (the working copy survived),
   - and the product installs again, completely.
 The lane is judged by outcome only, never by the names of the launcher's temporary folders.
+
+A kill stops the process but leaves the operating system's buffers to reach the disk; a power cut
+does not. So each uncut install's trace is also checked for the order that survives one: every
+unpacked file flushed (one syncfs, or an fsync per file) before the staging folder is renamed
+into place, the product folder flushed after that rename and before the record is saved, the
+record flushed (its file before its rename, the data folder after it), and nothing in the product
+folder removed (older versions, the aside copy of a reinstall) before the record is durable.
 One more figure is printed without failing the lane: kills whose leftovers (downloads, staging
 or aside folders) a fresh start did not clear.
 
@@ -317,7 +324,7 @@ def phase_of(kind, path, data, started):
         return "download"
     if top != "apps":
         return "saving"
-    if kind in ("write", "mkdir"):
+    if kind in ("write", "mkdir", "syncfs"):
         return "unpack"
     if kind in ("rename", "fsync"):
         return "placing"
@@ -351,6 +358,62 @@ def moments_of(operations, data):
         for when in whens:
             phases.setdefault(phase, []).append((kind, path, count, when))
     return phases
+
+
+def flush_order_problems(operations, data, version):
+    """Why an uncut install's trace shows an order a power cut could tear; [] when it shows none.
+    Only the staging folder's own name is assumed: it is renamed to the version folder."""
+    product = str(data / "apps" / PRODUCT)
+    placed = product + "/" + version
+    state = str(data / "state.json")
+
+    def first(predicate, start=0, end=None):
+        """The index of the first operation in [start, end) that matches, or None."""
+        end = len(operations) if end is None else end
+        return next((index for index in range(start, end) if predicate(*operations[index])),
+                    None)
+
+    def fsync_between(target, start, end):
+        return first(lambda kind, path, to: kind == "fsync" and path == target, start, end)
+
+    place = first(lambda kind, path, to: kind == "rename" and to == placed
+                  and path.startswith(product + "/"))
+    if place is None:
+        return ["the unpacked files were never renamed into %s" % version]
+    staging = operations[place][1]
+    last_writes = {}
+    for index, (kind, path, _) in enumerate(operations[:place]):
+        if kind == "write" and path.startswith(staging + "/"):
+            last_writes[path] = index
+    problems = []
+    if not last_writes:
+        problems.append("no unpacked file was written")
+    after_writes = max(last_writes.values(), default=0)
+    if first(lambda kind, path, to: kind == "syncfs", after_writes, place) is None:
+        unflushed = [path for path, written in last_writes.items()
+                     if fsync_between(path, written, place) is None]
+        if unflushed:
+            problems.append("%d unpacked files not flushed before the rename into place, "
+                            "such as %s" % (len(unflushed), os.path.relpath(unflushed[0], data)))
+    record = first(lambda kind, path, to: kind == "rename" and to == state, place)
+    if record is None:
+        return problems + ["the install was never recorded after the rename into place"]
+    if fsync_between(product, place, record) is None:
+        problems.append("the product folder was not flushed between the rename into place "
+                        "and the record")
+    if fsync_between(operations[record][1], place, record) is None:
+        problems.append("the record's file was not flushed before its rename")
+    durable = fsync_between(str(data), record, len(operations))
+    if durable is None:
+        problems.append("the data folder was not flushed after the record")
+        durable = len(operations)
+    early = [path for kind, path, _ in operations[place:durable]
+             if kind in ("unlink", "rmdir") and path.startswith(product + "/")
+             and path != placed and not path.startswith(placed + "/")]
+    if early:
+        problems.append("%d removals in the product folder before the record was durable, "
+                        "such as %s" % (len(early), os.path.relpath(early[0], data)))
+    return problems
 
 
 def spread(items, share):
@@ -448,6 +511,7 @@ def plan_kills(launcher, releases, work, snapshots, kills):
     ]
     scale = kills / sum(sum(shares.values()) for shares in SHARES.values())
     plan = []
+    order_failures = 0
     for name, snapshot, latest, command in runs:
         releases.publish(PRODUCT, latest)
         restore(snapshot, launcher.data)
@@ -456,12 +520,17 @@ def plan_kills(launcher, releases, work, snapshots, kills):
         if status != 0:
             raise SystemExit("the uncut %s failed: %s" % (name, output[-300:]))
         operations = read_trace(trace_file, launcher.data)
+        if command == "install_product":
+            problems = flush_order_problems(operations, launcher.data, latest)
+            order_failures += bool(problems)
+            print("%s flush order %-13s%s" % ("FAIL" if problems else "PASS", name,
+                                              ": " + "; ".join(problems) if problems else ""))
         shares = {phase: max(1, round(share * scale)) for phase, share in SHARES[name].items()}
         moments = choose(moments_of(operations, launcher.data), shares)
         print("%-13s %4d file operations traced, %2d kills chosen" % (
             name, len(operations), len(moments)))
         plan += [(name, snapshot, latest, command, moment) for moment in moments]
-    return plan
+    return plan, order_failures
 
 
 def kill_once(launcher, releases, other_record, name, snapshot, latest, command, moment):
@@ -489,10 +558,10 @@ def kill_once(launcher, releases, other_record, name, snapshot, latest, command,
 
 def run_lane(launcher, releases, work, kills, started):
     snapshots, other_record = make_snapshots(launcher, releases, work)
-    plan = plan_kills(launcher, releases, work, snapshots, kills)
+    plan, order_failures = plan_kills(launcher, releases, work, snapshots, kills)
     totals = {"kills": 0, "recoveries": 0, "records lost": 0, "incomplete shown": 0,
               "installs lost": 0, "leftovers": 0}
-    passed = failed = 0
+    passed, failed = 0, order_failures
     for number, (name, snapshot, latest, command, moment) in enumerate(plan, 1):
         outcome, installed = kill_once(launcher, releases, other_record, name, snapshot, latest,
                                        command, moment)

@@ -3,7 +3,8 @@
 // launcher at an exact moment of an install or an uninstall without any switch in the product.
 //
 // Settings, all from the environment:
-//   VELMORA_KILL_KIND   rename | unlink | rmdir | mkdir | write | fsync   (unset: never kill)
+//   VELMORA_KILL_KIND   rename | unlink | rmdir | mkdir | write | fsync | syncfs
+//                       (unset: never kill)
 //   VELMORA_KILL_PATH   only operations on this absolute path count (unset: every path)
 //   VELMORA_KILL_AT     the number of the counted operation to stop at, from 1
 //   VELMORA_KILL_WHEN   before | after   (the operation is left undone or done; default before)
@@ -227,6 +228,12 @@ ssize_t writev(int fd, const struct iovec* pieces, int count) {
 int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
     return watched("fsync", descriptor_path(fd), {}, [&] { return real(fd); });
+}
+
+// The path traced is the descriptor's (the folder the caller opened to name the file system).
+int syncfs(int fd) {
+    static auto real = next<int (*)(int)>("syncfs");
+    return watched("syncfs", descriptor_path(fd), {}, [&] { return real(fd); });
 }
 
 int fdatasync(int fd) {

@@ -101,6 +101,32 @@ TEST_F(Leftovers, PutsBackTheCopyARecordStillNames) {
                             {"tavelle-engine/2.0/bin/app.exe", "whole"}}));
 }
 
+TEST_F(Leftovers, RemovesVersionFoldersNoRecordNamesOnlyWhenTheRecordsAreKnown) {
+    // An update stopped between placing 2.0 and recording it; a product never recorded at all.
+    file("apps/tavelle-engine/1.0/bin/app.exe", "recorded");
+    file("apps/tavelle-engine/2.0/bin/app.exe", "placed");
+    file("apps/gaming-hub/3.1/hub.exe", "placed");
+    file("apps/tavelle-engine/notes.txt", "a file, not a version");
+    record("tavelle-engine", "apps/tavelle-engine/1.0/bin");
+    const Tree kept = {{"gaming-hub/", ""},
+                       {"tavelle-engine/", ""},
+                       {"tavelle-engine/1.0/", ""},
+                       {"tavelle-engine/1.0/bin/", ""},
+                       {"tavelle-engine/1.0/bin/app.exe", "recorded"},
+                       {"tavelle-engine/notes.txt", "a file, not a version"}};
+
+    // Without a state file, records may have been lost: every version folder stays.
+    const fs::path saved = temp / "state.json.saved";
+    ASSERT_TRUE(rename_path(paths.state_file(), saved));
+    const Tree before = apps();
+    clear_leftovers(data, lock);
+    EXPECT_EQ(apps(), before);
+
+    ASSERT_TRUE(rename_path(saved, paths.state_file()));
+    clear_leftovers(data, lock);
+    EXPECT_EQ(apps(), kept);
+}
+
 TEST_F(Leftovers, LeavesTheAppsFolderAloneWhenTheRecordsAreUnknown) {
     file("downloads/engine.zip.part");
     file("apps/tavelle-engine/.2.0.old-1/bin/app.exe");

@@ -213,5 +213,32 @@ TEST(Setup, RemovesLeftoverDownloadsAndNeedsABaseFolder) {
     EXPECT_EQ(failed.error(), "the local application data folder could not be found");
 }
 
+TEST(Setup, OneCopyPerDataFolderAndOnlyItClearsLeftovers) {
+    testing::TempFolder folder;
+    const auto env = testing::fake_environment({{"XDG_DATA_HOME", folder.path().string()}});
+    const auto data = folder / "Velmora" / "Launcher";
+    auto first = std::make_optional(setup_app_state(env));
+    ASSERT_TRUE(first->has_value()) << first->error();
+
+    // What the first copy is working on while a second one starts.
+    std::filesystem::create_directories(data / "downloads");
+    std::ofstream(data / "downloads" / "engine.zip.part") << "half";
+    std::filesystem::create_directories(data / "apps" / "tavelle-engine" / "2.0.partial");
+    auto second = setup_app_state(env);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error(),
+              "another copy of the Velmora Launcher is already running with the data folder " +
+                  path_to_utf8(data) + "; this one closes");
+    EXPECT_TRUE(std::filesystem::exists(data / "downloads" / "engine.zip.part"));
+    EXPECT_TRUE(std::filesystem::exists(data / "apps" / "tavelle-engine" / "2.0.partial"));
+
+    // Once the first copy is gone, the next one starts and clears what it left.
+    first.reset();
+    auto next = setup_app_state(env);
+    ASSERT_TRUE(next.has_value()) << next.error();
+    EXPECT_FALSE(std::filesystem::exists(data / "downloads"));
+    EXPECT_FALSE(std::filesystem::exists(data / "apps" / "tavelle-engine" / "2.0.partial"));
+}
+
 } // namespace
 } // namespace velmora

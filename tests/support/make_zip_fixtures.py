@@ -163,6 +163,22 @@ def hostile(folder):
           struct.pack("<IIQI", 0x07064B50, 0, 0, 1) +
           struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0))
     write(folder, "multi_disk.zip", build(two, disk=1))
+    # A locator outside any central directory is a real one even when the end record (0 entries
+    # at offset 0) does not defer to it: where it leads nowhere the archive is damaged, not empty.
+    def locator_to(offset):
+        return struct.pack("<IIQI", 0x07064B50, 0, offset, 1)
+    empty_end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
+    junk = b"\xA5" * 100
+    write(folder, "locator_alone.zip", locator_to(0) + empty_end)
+    write(folder, "locator_after_junk_to_start.zip", junk + locator_to(0) + empty_end)
+    write(folder, "locator_after_junk_beyond.zip", junk + locator_to(5000) + empty_end)
+    # An end record announcing 200001 entries over a directory that holds none: the count alone
+    # is enough to refuse it, before the directory is read.
+    write(folder, "entries_claimed_200001.zip",
+          struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 200001, 200001, 0, 0) +
+          locator_to(0) +
+          struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                      0xFFFFFFFF, 0xFFFFFFFF, 0))
 
     # Ordinary archives whose last name ends in the ZIP64 locator's signature and 16 more bytes,
     # so the bytes just before the end record look like a locator. The end record does not defer

@@ -41,7 +41,7 @@ TEST(UnpackInUse, AnOldCopyThatCannotBeMovedIsLeftWhole) {
     EXPECT_EQ(read_tree(place.product).size(), 4u + 4u + 2u); // and nothing else
 }
 
-TEST(UnpackInUse, AFileThatResistsDeletionStaysOnlyInTheAsideFolder) {
+TEST(UnpackInUse, AnOldCopyWithAFolderThatResistsDeletionStillGoesAsideWhole) {
     velmora::testing::UnpackPlace place;
     install_old_copy(place.version);
     const fs::path aside = place.product / ".1.4.0.old-1";
@@ -54,9 +54,9 @@ TEST(UnpackInUse, AFileThatResistsDeletionStaysOnlyInTheAsideFolder) {
         guard.moved_to(aside / "bin");
         ASSERT_TRUE(root) << root.error();
         EXPECT_EQ(*root, place.version / "product");
-        EXPECT_TRUE(fs::exists(aside / "bin" / "app.exe"));
     }
-    EXPECT_FALSE(fs::exists(aside / "a.txt")); // the rest of the old copy is gone
+    // Nothing of the old copy is deleted before the caller has recorded the new one.
+    EXPECT_EQ(read_tree(aside), kOldCopy);
     EXPECT_FALSE(fs::exists(place.staging));
     EXPECT_EQ(read_tree(place.version).count("product/"), 1u);
 }

@@ -167,6 +167,11 @@ TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(place.staging)); // removed first, never created again
     EXPECT_TRUE(place.sink.reports().empty());
 
+    // The count comes from the end record: a directory that holds none of the entries it
+    // announces is refused for its size, not walked.
+    EXPECT_EQ(place.unpack("entries_claimed_200001.zip").error(),
+              "The build could not be unpacked: the archive is larger than the launcher allows.");
+
     auto root = place.unpack("entries_200000.zip");
     ASSERT_TRUE(root) << root.error();
     EXPECT_EQ(*root, place.version / "d");
@@ -232,8 +237,13 @@ TEST(Unpack, ReplacesAnEarlierCopyOfTheSameVersion) {
     ASSERT_TRUE(write_whole_file(place.version / "old" / "deep" / "a.txt", "old"));
     auto root = place.unpack("top_files.zip");
     ASSERT_TRUE(root) << root.error();
-    // The old copy went aside and was deleted: nothing but the new copy is left.
-    EXPECT_EQ(read_tree(place.product), (Tree{{"1.4.0/", ""}, {"1.4.0/app.txt", "app\n"}}));
+    // The old copy went aside whole; it stays there until the new copy is recorded.
+    EXPECT_EQ(read_tree(place.product), (Tree{{".1.4.0.old-1/", ""},
+                                              {".1.4.0.old-1/old/", ""},
+                                              {".1.4.0.old-1/old/deep/", ""},
+                                              {".1.4.0.old-1/old/deep/a.txt", "old"},
+                                              {"1.4.0/", ""},
+                                              {"1.4.0/app.txt", "app\n"}}));
 
     UnpackPlace file_in_the_way;
     ASSERT_TRUE(create_folders(file_in_the_way.product));

@@ -59,6 +59,13 @@ TEST(ZipReader, RefusesDamagedAndUnsupportedArchivesWithTheirReasons) {
          "invalid Zip archive: Could not find ZIP64 central directory end"},
         {"zip64_no_room.zip",
          "invalid Zip archive: File cannot contain ZIP64 central directory end"},
+        // Locators outside the central directory, before an end record that does not defer.
+        {"locator_alone.zip",
+         "invalid Zip archive: File cannot contain ZIP64 central directory end"},
+        {"locator_after_junk_to_start.zip",
+         "invalid Zip archive: Could not find ZIP64 central directory end"},
+        {"locator_after_junk_beyond.zip",
+         "invalid Zip archive: Could not find ZIP64 central directory end"},
         {"truncated_cd.zip", "invalid Zip archive: Invalid central directory size or offset"},
         {"short_cd_size.zip", "invalid Zip archive: Invalid Central Directory header"},
         {"header_too_large.zip", "invalid Zip archive: Archive header is too large"},
