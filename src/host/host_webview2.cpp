@@ -259,7 +259,10 @@ private:
     int m_exit_status = 0;
 
     std::mutex m_mutex; // guards m_window for other threads and the two queues
-    std::deque<nlohmann::json> m_answers;
+    // Answers carry the page load their call came from: the page numbers its calls afresh on
+    // every load, so an answer from before a reload would settle the new page's call.
+    std::deque<std::pair<int, nlohmann::json>> m_answers;
+    int m_page_load = 0; // the window's thread only
     std::deque<nlohmann::json> m_events;
 };
 
@@ -487,10 +490,14 @@ void WebView2Host::add_event_handlers() {
     m_view->add_NavigationStarting(
         make_com_handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            [self](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                 LPWSTR uri = nullptr;
                 args->get_Uri(&uri);
-                args->put_Cancel(is_app_address(take_string(uri)) ? FALSE : TRUE);
+                const bool allowed = is_app_address(take_string(uri));
+                args->put_Cancel(allowed ? FALSE : TRUE);
+                if (allowed) {
+                    ++self->m_page_load; // a load or reload of the page
+                }
                 return S_OK;
             })
             .Get(),
@@ -630,11 +637,12 @@ void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
         post(reply(BridgeAnswer::rejected(prepared.error())));
         return;
     }
-    std::thread([self = shared_from_this(), work = std::move(*prepared), reply] {
+    std::thread([self = shared_from_this(), work = std::move(*prepared), reply,
+                 page_load = m_page_load] {
         auto answer = reply(run_guarded(work));
         {
             std::lock_guard lock(self->m_mutex);
-            self->m_answers.push_back(std::move(answer));
+            self->m_answers.emplace_back(page_load, std::move(answer));
         }
         self->post_to_window(kAnswerMessage, 0);
     }).detach();
@@ -772,12 +780,24 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         show_error_dialog(window, std::wstring(kKeptFailing));
         fail_start(HostFailureKind::setup, std::string(kKeptFailingText));
         return 0;
-    case kAnswerMessage:
+    case kAnswerMessage: {
+        std::deque<std::pair<int, nlohmann::json>> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            pending.swap(m_answers);
+        }
+        for (const auto& [page_load, answer] : pending) {
+            if (page_load == m_page_load) {
+                post(answer); // answers for an earlier page are dropped
+            }
+        }
+        return 0;
+    }
     case kEventsMessage: {
         std::deque<nlohmann::json> pending;
         {
             std::lock_guard lock(m_mutex);
-            pending.swap(message == kAnswerMessage ? m_answers : m_events);
+            pending.swap(m_events);
         }
         for (const auto& item : pending) {
             post(item);
