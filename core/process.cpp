@@ -1,5 +1,6 @@
 #include "core/process.h"
 
+#include "core/command_line.h"
 #include "core/unicode_text.h"
 #include "core/utf.h"
 
@@ -37,11 +38,14 @@ std::string elevated_start_command(std::string_view program, std::span<const std
                                    ElevatedWait wait) {
     std::string command = "Start-Process -FilePath " + powershell_quote(program);
     if (!arguments.empty()) {
+        // Start-Process joins the list with spaces and adds no quotes of its own, so each item
+        // is quoted for the Windows command line first: "a b" stays one argument, and an empty
+        // one is not dropped.
         command += " -ArgumentList ";
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             if (i > 0)
                 command.push_back(',');
-            command += powershell_quote(arguments[i]);
+            command += powershell_quote(quote_windows_argument(arguments[i]));
         }
     }
     if (working_folder)

@@ -75,7 +75,9 @@ std::string powershell_quote(std::string_view text);
 
 // The PowerShell command that start_elevated runs: Start-Process with -FilePath, -ArgumentList
 // (when there are arguments), -WorkingDirectory (when given) and -Wait (when asked for), every
-// value quoted with powershell_quote.
+// value quoted with powershell_quote. Each argument is quoted for the Windows command line
+// (quote_windows_argument) inside its PowerShell quotes, since Start-Process only joins the
+// items with spaces: the program receives every argument unchanged.
 std::string elevated_start_command(std::string_view program, std::span<const std::string> arguments,
                                    std::optional<std::string_view> working_folder,
                                    ElevatedWait wait);

@@ -9,6 +9,7 @@
 #include <windows.h>
 // unknwn.h needs the declarations of windows.h before it.
 #include <atomic>
+#include <new>
 #include <unknwn.h>
 #include <utility>
 #include <wrl/client.h>
@@ -52,14 +53,22 @@ struct InvokeArguments<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
             }
             return left;
         }
-        HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
-            return m_function(std::forward<Args>(args)...);
+        // The caller is the engine's own code, which C++ exceptions must never unwind through:
+        // one that escapes the callable becomes a failure result, which the engine ignores.
+        HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override {
+            try {
+                return m_function(std::forward<Args>(args)...);
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            } catch (...) {
+                return E_UNEXPECTED;
+            }
         }
 
     private:
         IID m_iid;
         Function m_function;
-        std::atomic<ULONG> m_references{1};
+        std::atomic<ULONG> m_references{0};
     };
 };
 
@@ -68,15 +77,16 @@ struct InvokeArguments<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
 } // namespace com_handler_detail
 
 // A new handler implementing `Interface` (whose IID is `iid`) by calling `function` with
-// Invoke's arguments; `function` returns the HRESULT Invoke answers. The caller owns the one
+// Invoke's arguments; `function` returns the HRESULT Invoke answers (E_UNEXPECTED, or
+// E_OUTOFMEMORY, when it throws instead). The caller owns the one
 // reference the returned pointer holds.
 template <typename Interface, typename Function>
 Microsoft::WRL::ComPtr<Interface> make_com_handler(REFIID iid, Function function) {
     using Handler = typename com_handler_detail::InvokeArguments<
         decltype(&Interface::Invoke)>::template Handler<Function>;
-    Microsoft::WRL::ComPtr<Interface> handler;
-    handler.Attach(new Handler(iid, std::move(function)));
-    return handler;
+    // The handler starts with no reference and the pointer takes the first: mingw-w64's
+    // ComPtr::Attach adds a reference of its own, unlike WRL's, and would leak every handler.
+    return Microsoft::WRL::ComPtr<Interface>(new Handler(iid, std::move(function)));
 }
 
 // Asks `object` for the interface `iid` names; null when it does not have it (an older runtime).

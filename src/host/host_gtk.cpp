@@ -5,9 +5,9 @@
 
 #include "core/version.h"
 #include "src/host/bridge_script.h"
-#include "src/host/embedded_assets.h"
 #include "src/host/host_automation.h"
 #include "src/host/page_policy.h"
+#include "src/host/page_response.h"
 #include "src/host/tile_painting_gtk.h"
 #include "src/host/window_host.h"
 
@@ -335,36 +335,23 @@ gboolean GtkHost::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision
 
 void GtkHost::on_app_request(WebKitURISchemeRequest* request, gpointer /*self*/) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    const EmbeddedFile* file =
-        uri && is_page_address(uri) && path ? find_embedded_file(path) : nullptr;
-    std::optional<std::string> bytes;
-    if (file) {
-        if (auto decoded = decode_embedded_file(*file)) {
-            bytes = std::move(*decoded);
-        }
-    }
-    int status = bytes ? 200 : 404;
-    std::string body = bytes ? std::move(*bytes) : std::string("Not found");
-    std::string type(bytes ? mime_type_for(file->path) : "text/plain; charset=utf-8");
+    PageResponse page = page_response(uri ? uri : "", kPageOrigin);
 
-    auto size = static_cast<gssize>(body.size());
-    auto* owned = new std::string(std::move(body));
+    auto size = static_cast<gssize>(page.body.size());
+    auto* owned = new std::string(std::move(page.body));
     GBytes* data = g_bytes_new_with_free_func(
         owned->data(), owned->size(),
         +[](gpointer text) { delete static_cast<std::string*>(text); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     g_bytes_unref(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status),
+                                          std::string(page.reason).c_str());
     // The headers replace the content type given separately, so it goes in with them.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
-    std::string policy(kContentSecurityPolicy);
-    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    std::string cache_control(bytes ? cache_control_for(file->path) : "no-store");
-    soup_message_headers_append(headers, "Cache-Control", cache_control.c_str());
+    for (const auto& [name, value] : page.headers) {
+        soup_message_headers_append(headers, std::string(name).c_str(), value.c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

@@ -14,10 +14,15 @@
 #include "core/version.h"
 #include "src/host/bridge_script.h"
 #include "src/host/com_handler_win.h"
-#include "src/host/embedded_assets.h"
+#include "src/host/dpi_win.h"
 #include "src/host/page_policy.h"
+#include "src/host/page_response.h"
+#include "src/host/process_failure_policy.h"
 #include "src/host/single_instance_win.h"
+#include "src/host/task_dialog_win.h"
+#include "src/host/webview2_failure_text_win.h"
 #include "src/host/webview2_loader_win.h"
+#include "src/host/window_geometry.h"
 #include "src/host/window_host.h"
 #include "src/resources/resource_ids.h"
 
@@ -46,6 +51,12 @@ namespace {
 constexpr UINT kAnswerMessage = WM_APP + 1;
 constexpr UINT kEventsMessage = WM_APP + 2;
 constexpr UINT kExitMessage = WM_APP + 3;
+// Dialogs the engine's events lead to, shown from the window's own loop rather than inside the
+// engine's callback.
+constexpr UINT kAskReloadMessage = WM_APP + 4;
+constexpr UINT kGiveUpMessage = WM_APP + 5;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowExtendedStyle = 0;
 constexpr wchar_t kWindowClass[] = L"VelmoraLauncherWindow";
 
 // The page's own background (WindowConfig::background, 0xRRGGBB) in the three forms Windows
@@ -79,16 +90,56 @@ std::wstring background_variable_value(std::uint32_t rgb) {
 constexpr DWORD kDarkModeAttribute = 20;
 constexpr DWORD kDarkModeAttributeBefore20H1 = 19;
 
-constexpr std::wstring_view kRuntimeMissing =
-    L"Could not find the WebView2 Runtime. Make sure it is installed: you can download it from "
-    L"https://developer.microsoft.com/microsoft-edge/webview2/. You may have it installed on "
-    L"another user account, but it is not available for this one.";
+constexpr std::wstring_view kKeptFailing =
+    L"The launcher's page stopped working several times in a short while, so the launcher has "
+    L"to close. Start it again; if this keeps happening, install the WebView2 Runtime again "
+    L"from <a href=\"https://developer.microsoft.com/microsoft-edge/webview2/\">"
+    L"https://developer.microsoft.com/microsoft-edge/webview2/</a>.";
+// The same on standard error.
+constexpr std::string_view kKeptFailingText =
+    "the web view kept failing and the launcher had to close";
 
-// Texts that reach standard error when the launcher ends early.
-constexpr std::string_view kRuntimeMissingText = "the WebView2 Runtime is not installed";
-constexpr std::string_view kWebViewFailed = "the web view could not be created";
-constexpr std::string_view kWebViewFailedTwice =
-    "the web view failed twice and the launcher has to close";
+// Sets an environment variable for the engine to read at creation, and puts the previous value
+// (or its absence) back afterwards, so that the programs the launcher starts never inherit it.
+class EnvironmentOverride {
+public:
+    void set(const wchar_t* name, const std::wstring& value) {
+        restore();
+        DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+        if (size > 0) {
+            std::wstring previous(size, L'\0');
+            previous.resize(GetEnvironmentVariableW(name, previous.data(), size));
+            m_previous = std::move(previous);
+        } else {
+            m_previous.reset();
+        }
+        m_name = name;
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    void restore() {
+        if (m_name) {
+            SetEnvironmentVariableW(m_name, m_previous ? m_previous->c_str() : nullptr);
+            m_name = nullptr;
+        }
+    }
+
+private:
+    const wchar_t* m_name = nullptr;
+    std::optional<std::wstring> m_previous;
+};
+
+EngineFailure engine_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        return EngineFailure::browser_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+        return EngineFailure::renderer_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        return EngineFailure::renderer_unresponsive;
+    default:
+        return EngineFailure::helper_exited; // frames, GPU, utilities: they restart themselves
+    }
+}
 
 // The bridge's transport: web messages. Each call carries an id and the host answers it exactly
 // once with {kind:"answer", id, ok, value}: value is the result's JSON text or the failure
@@ -182,12 +233,14 @@ private:
     void configure_view();
     void add_event_handlers();
     void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
-    void report_runtime_missing();
+    void ask_to_reload();
+    void report_creation_failure(HRESULT result);
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
     void receive(ICoreWebView2WebMessageReceivedEventArgs* args);
     void post(const nlohmann::json& message);
     void post_to_window(UINT message, WPARAM wparam);
     void present();
+    void focus_view();
     void resize_view();
     void close_view();
     void fail_start(HostFailureKind kind, std::string text);
@@ -199,12 +252,17 @@ private:
     ComPtr<ICoreWebView2Environment> m_environment;
     ComPtr<ICoreWebView2Controller> m_controller;
     ComPtr<ICoreWebView2> m_view;
-    int m_process_failures = 0;
+    EnvironmentOverride m_background_variable;
+    ProcessFailurePolicy m_failure_policy;
+    bool m_asking_to_reload = false;
     std::optional<HostFailure> m_failure;
     int m_exit_status = 0;
 
     std::mutex m_mutex; // guards m_window for other threads and the two queues
-    std::deque<nlohmann::json> m_answers;
+    // Answers carry the page load their call came from: the page numbers its calls afresh on
+    // every load, so an answer from before a reload would settle the new page's call.
+    std::deque<std::pair<int, nlohmann::json>> m_answers;
+    int m_page_load = 0; // the window's thread only
     std::deque<nlohmann::json> m_events;
 };
 
@@ -218,9 +276,8 @@ void WebView2Host::fail_start(HostFailureKind kind, std::string text) {
 }
 
 std::expected<int, HostFailure> WebView2Host::run() {
-    // Before any window exists, the single-instance one included; the manifest asks for the same,
-    // so "already set" is the usual answer and not a failure.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // Before any window exists, the single-instance one included.
+    request_per_monitor_dpi_awareness();
     auto claim = claim_single_instance(kApplicationId, [this](const ForwardedCommandLine&) {
         present(); // the forwarded folder and arguments are ignored
     });
@@ -282,16 +339,21 @@ bool WebView2Host::create_window() {
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     RegisterClassExW(&window_class);
 
-    UINT dpi = GetDpiForSystem();
-    int width = MulDiv(m_config.width, static_cast<int>(dpi), 96);
-    int height = MulDiv(m_config.height, static_cast<int>(dpi), 96);
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + ((work.right - work.left) - width) / 2;
-    int y = work.top + ((work.bottom - work.top) - height) / 2;
+    // The primary monitor, where a program started from the shell opens.
+    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO monitor_info{};
+    monitor_info.cbSize = sizeof(monitor_info);
+    GetMonitorInfoW(monitor, &monitor_info);
+    const RECT& work = monitor_info.rcWork;
+    const unsigned dpi = dpi_for_monitor(monitor);
+    const auto placed =
+        place_window({m_config.width, m_config.height}, {m_config.min_width, m_config.min_height},
+                     dpi, frame_insets(kWindowStyle, kWindowExtendedStyle, dpi),
+                     {work.left, work.top, work.right, work.bottom});
     std::wstring title = utf8_to_wide(m_config.title);
-    HWND window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, x, y, width,
-                                  height, nullptr, nullptr, instance, this);
+    HWND window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, title.c_str(), kWindowStyle,
+                                  placed.frame.left, placed.frame.top, placed.frame.width(),
+                                  placed.frame.height(), nullptr, nullptr, instance, this);
     if (!window) {
         m_failure = HostFailure{HostFailureKind::setup, "the main window could not be created (" +
                                                             describe_last_os_error() + ")"};
@@ -311,11 +373,10 @@ bool WebView2Host::create_window() {
 void WebView2Host::create_webview() {
     auto create_environment = load_webview2_loader();
     if (!create_environment) {
-        report_runtime_missing();
+        report_creation_failure(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
         return;
     }
-    SetEnvironmentVariableW(kBackgroundVariable,
-                            background_variable_value(m_config.background).c_str());
+    m_background_variable.set(kBackgroundVariable, background_variable_value(m_config.background));
     auto self = shared_from_this();
     auto handler = make_com_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -324,21 +385,20 @@ void WebView2Host::create_webview() {
         });
     HRESULT result =
         (*create_environment)(nullptr, m_user_data_folder.c_str(), nullptr, handler.Get());
-    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        report_runtime_missing();
-    } else if (FAILED(result)) {
-        fail_start(HostFailureKind::setup, std::string(kWebViewFailed) + " (" +
-                                               describe_os_error(static_cast<int>(result)) + ")");
+    if (FAILED(result)) {
+        m_background_variable.restore();
+        report_creation_failure(result);
     }
 }
 
 HRESULT WebView2Host::on_environment(HRESULT status, ICoreWebView2Environment* environment) {
-    if (status == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        report_runtime_missing();
-        return S_OK;
+    // The engine has read the variable by now.
+    m_background_variable.restore();
+    if (!m_window) {
+        return S_OK; // the window was closed meanwhile
     }
-    if (FAILED(status) || !environment || !m_window) {
-        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+    if (FAILED(status) || !environment) {
+        report_creation_failure(FAILED(status) ? status : E_POINTER);
         return S_OK;
     }
     m_environment = environment;
@@ -353,8 +413,15 @@ HRESULT WebView2Host::on_environment(HRESULT status, ICoreWebView2Environment* e
 }
 
 HRESULT WebView2Host::on_controller(HRESULT status, ICoreWebView2Controller* controller) {
-    if (FAILED(status) || !controller || !m_window) {
-        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+    if (!m_window) {
+        // The window was closed meanwhile: the new view has nothing to draw into.
+        if (controller) {
+            controller->Close();
+        }
+        return S_OK;
+    }
+    if (FAILED(status) || !controller) {
+        report_creation_failure(FAILED(status) ? status : E_POINTER);
         return S_OK;
     }
     m_controller = controller;
@@ -362,8 +429,8 @@ HRESULT WebView2Host::on_controller(HRESULT status, ICoreWebView2Controller* con
             query_interface<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
         coloured->put_DefaultBackgroundColor(view_colour(m_config.background));
     }
-    if (FAILED(m_controller->get_CoreWebView2(&m_view)) || !m_view) {
-        fail_start(HostFailureKind::setup, std::string(kWebViewFailed));
+    if (HRESULT got = m_controller->get_CoreWebView2(&m_view); FAILED(got) || !m_view) {
+        report_creation_failure(FAILED(got) ? got : E_POINTER);
         return S_OK;
     }
     resize_view();
@@ -375,6 +442,7 @@ HRESULT WebView2Host::on_controller(HRESULT status, ICoreWebView2Controller* con
         utf8_to_wide(std::string(kWebView2PageOrigin) + "/" + std::string(m_config.page));
     m_view->Navigate(address.c_str());
     present();
+    focus_view();
     return S_OK;
 }
 
@@ -388,7 +456,21 @@ void WebView2Host::configure_view() {
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
+    // Newer settings: an older runtime without them keeps its defaults.
+    if (auto keys =
+            query_interface<ICoreWebView2Settings3>(settings.Get(), IID_ICoreWebView2Settings3)) {
+        keys->put_AreBrowserAcceleratorKeysEnabled(FALSE); // reload, print, find, zoom keys
+    }
+    if (auto pinch =
+            query_interface<ICoreWebView2Settings5>(settings.Get(), IID_ICoreWebView2Settings5)) {
+        pinch->put_IsPinchZoomEnabled(FALSE);
+    }
+    if (auto swipe =
+            query_interface<ICoreWebView2Settings6>(settings.Get(), IID_ICoreWebView2Settings6)) {
+        swipe->put_IsSwipeNavigationEnabled(FALSE);
+    }
 }
 
 void WebView2Host::add_event_handlers() {
@@ -408,10 +490,14 @@ void WebView2Host::add_event_handlers() {
     m_view->add_NavigationStarting(
         make_com_handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            [self](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                 LPWSTR uri = nullptr;
                 args->get_Uri(&uri);
-                args->put_Cancel(is_app_address(take_string(uri)) ? FALSE : TRUE);
+                const bool allowed = is_app_address(take_string(uri));
+                args->put_Cancel(allowed ? FALSE : TRUE);
+                if (allowed) {
+                    ++self->m_page_load; // a load or reload of the page
+                }
                 return S_OK;
             })
             .Get(),
@@ -458,32 +544,47 @@ void WebView2Host::add_event_handlers() {
 
 void WebView2Host::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-    args->get_ProcessFailedKind(&kind);
-    // Helper processes (GPU, utility) restart on their own; only the page's own processes matter.
-    bool page_lost = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
-                     kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                     kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
-    if (!page_lost) {
+    if (FAILED(args->get_ProcessFailedKind(&kind))) {
         return;
     }
-    if (++m_process_failures > 1) {
-        fail_start(HostFailureKind::setup, std::string(kWebViewFailedTwice));
+    switch (m_failure_policy.on_failure(engine_failure(kind), ProcessFailurePolicy::Clock::now())) {
+    case FailureResponse::ignore:
         return;
-    }
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    case FailureResponse::reload:
+        if (m_view) {
+            m_view->Reload();
+        }
+        return;
+    case FailureResponse::recreate_view:
         // The controller died with the browser process: build a new one.
         close_view();
         create_webview();
-    } else {
+        return;
+    case FailureResponse::ask_user:
+        post_to_window(kAskReloadMessage, 0);
+        return;
+    case FailureResponse::give_up:
+        post_to_window(kGiveUpMessage, 0);
+        return;
+    }
+}
+
+void WebView2Host::ask_to_reload() {
+    if (m_asking_to_reload) {
+        return; // the question is already on screen
+    }
+    m_asking_to_reload = true;
+    const bool reload = ask_to_reload_page(m_window, utf8_to_wide(m_config.title));
+    m_asking_to_reload = false;
+    if (reload && m_view) {
         m_view->Reload();
     }
 }
 
-void WebView2Host::report_runtime_missing() {
+void WebView2Host::report_creation_failure(HRESULT result) {
     // No owner: the main window is still hidden, and the dialog must show on its own.
-    TaskDialog(nullptr, nullptr, L"Error", nullptr, kRuntimeMissing.data(), TDCBF_OK_BUTTON,
-               TD_ERROR_ICON, nullptr);
-    fail_start(HostFailureKind::setup, std::string(kRuntimeMissingText));
+    show_error_dialog(nullptr, webview_failure_dialog_text(result, m_user_data_folder));
+    fail_start(HostFailureKind::setup, webview_failure_log_text(result));
 }
 
 void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -493,30 +594,17 @@ void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     }
     LPWSTR raw = nullptr;
     request->get_Uri(&raw);
-    std::string uri = take_string(raw);
-    const EmbeddedFile* file = nullptr;
-    if (is_app_address(uri)) {
-        std::string path = uri.substr(kWebView2PageOrigin.size());
-        file = find_embedded_file(path.substr(0, path.find_first_of("?#")));
+    PageResponse page = page_response(take_string(raw), kWebView2PageOrigin);
+    std::string headers;
+    for (const auto& [name, value] : page.headers) {
+        headers += (headers.empty() ? "" : "\r\n") + std::string(name) + ": " + value;
     }
-    std::optional<std::string> bytes;
-    if (file) {
-        if (auto decoded = decode_embedded_file(*file)) {
-            bytes = std::move(*decoded);
-        }
-    }
-    std::string body = bytes ? *bytes : std::string("Not found");
-    std::string headers =
-        "Content-Type: " + std::string(bytes ? mime_type_for(file->path) : "text/plain") +
-        "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) +
-        "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: " +
-        std::string(bytes ? cache_control_for(file->path) : "no-store");
     ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
-                                    static_cast<UINT>(body.size())));
+    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()),
+                                    static_cast<UINT>(page.body.size())));
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    m_environment->CreateWebResourceResponse(stream.Get(), bytes ? 200 : 404,
-                                             bytes ? L"OK" : L"Not Found",
+    m_environment->CreateWebResourceResponse(stream.Get(), page.status,
+                                             utf8_to_wide(page.reason).c_str(),
                                              utf8_to_wide(headers).c_str(), &response);
     args->put_Response(response.Get());
 }
@@ -549,11 +637,12 @@ void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
         post(reply(BridgeAnswer::rejected(prepared.error())));
         return;
     }
-    std::thread([self = shared_from_this(), work = std::move(*prepared), reply] {
+    std::thread([self = shared_from_this(), work = std::move(*prepared), reply,
+                 page_load = m_page_load] {
         auto answer = reply(run_guarded(work));
         {
             std::lock_guard lock(self->m_mutex);
-            self->m_answers.push_back(std::move(answer));
+            self->m_answers.emplace_back(page_load, std::move(answer));
         }
         self->post_to_window(kAnswerMessage, 0);
     }).detach();
@@ -608,6 +697,14 @@ void WebView2Host::present() {
     SetForegroundWindow(m_window);
 }
 
+// Keyboard focus into the page: without it Tab does nothing and a screen reader sees nothing
+// until the page is clicked.
+void WebView2Host::focus_view() {
+    if (m_controller) {
+        m_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    }
+}
+
 void WebView2Host::resize_view() {
     if (m_controller && m_window) {
         RECT bounds;
@@ -640,10 +737,14 @@ LRESULT CALLBACK WebView2Host::window_procedure(HWND window, UINT message, WPARA
 LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO: {
-        UINT dpi = GetDpiForWindow(window);
+        // The minimum is the client area's; the frame comes on top of it.
+        const unsigned dpi = dpi_for_window(window);
+        const auto minimum =
+            minimum_frame_size({m_config.min_width, m_config.min_height}, dpi,
+                               frame_insets(kWindowStyle, kWindowExtendedStyle, dpi));
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-        limits->ptMinTrackSize.x = MulDiv(m_config.min_width, static_cast<int>(dpi), 96);
-        limits->ptMinTrackSize.y = MulDiv(m_config.min_height, static_cast<int>(dpi), 96);
+        limits->ptMinTrackSize.x = minimum.width;
+        limits->ptMinTrackSize.y = minimum.height;
         return 0;
     }
     case WM_DPICHANGED: {
@@ -656,14 +757,47 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         return 0;
     }
     case WM_SIZE:
+        // A minimised window hides the view, so the engine stops drawing and lowers its timers.
+        if (m_controller) {
+            m_controller->put_IsVisible(wparam == SIZE_MINIMIZED ? FALSE : TRUE);
+        }
         resize_view();
         return 0;
-    case kAnswerMessage:
+    case WM_MOVE:
+    case WM_MOVING:
+        // Tooltips, pop-ups and the accessibility tree follow the window.
+        if (m_controller) {
+            m_controller->NotifyParentWindowPositionChanged();
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    case WM_SETFOCUS:
+        focus_view();
+        return 0;
+    case kAskReloadMessage:
+        ask_to_reload();
+        return 0;
+    case kGiveUpMessage:
+        show_error_dialog(window, std::wstring(kKeptFailing));
+        fail_start(HostFailureKind::setup, std::string(kKeptFailingText));
+        return 0;
+    case kAnswerMessage: {
+        std::deque<std::pair<int, nlohmann::json>> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            pending.swap(m_answers);
+        }
+        for (const auto& [page_load, answer] : pending) {
+            if (page_load == m_page_load) {
+                post(answer); // answers for an earlier page are dropped
+            }
+        }
+        return 0;
+    }
     case kEventsMessage: {
         std::deque<nlohmann::json> pending;
         {
             std::lock_guard lock(m_mutex);
-            pending.swap(message == kAnswerMessage ? m_answers : m_events);
+            pending.swap(m_events);
         }
         for (const auto& item : pending) {
             post(item);

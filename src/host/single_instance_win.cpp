@@ -63,6 +63,9 @@ public:
         if (!m_window) {
             return fail(describe_os_error(static_cast<int>(GetLastError())));
         }
+        // A first copy started elevated still hears from second copies started normally, which
+        // Windows would otherwise keep from sending it WM_COPYDATA.
+        ChangeWindowMessageFilterEx(m_window, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
         return {};
     }
 
@@ -146,7 +149,8 @@ void hand_over(const std::wstring& class_name, const std::wstring& title) {
     copy.cbData = static_cast<DWORD>(payload.size());
     copy.lpData = payload.data();
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL,
+    // A first copy that is hung is not waited for: the second one ends at once either way.
+    SendMessageTimeoutW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG,
                         kSendTimeout, &ignored);
 }
 
@@ -183,13 +187,17 @@ Described<std::unique_ptr<SingleInstance>> claim_single_instance(std::string_vie
     std::wstring id = utf8_to_wide(app_id);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, (id + L"-sim").c_str());
     DWORD error = GetLastError();
-    if (!mutex) {
-        return fail(describe_os_error(static_cast<int>(error)));
-    }
-    if (error == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+    // Access denied: the mutex exists and belongs to a copy started with other rights (an
+    // elevated one); that is another copy running just the same.
+    if (error == ERROR_ALREADY_EXISTS || (!mutex && error == ERROR_ACCESS_DENIED)) {
+        if (mutex) {
+            CloseHandle(mutex);
+        }
         hand_over(id + L"-sic", id + L"-siw");
         return std::unique_ptr<SingleInstance>();
+    }
+    if (!mutex) {
+        return fail(describe_os_error(static_cast<int>(error)));
     }
     auto first = std::make_unique<FirstCopy>(mutex, std::move(on_activation));
     if (auto created = first->create_window(id + L"-sic", id + L"-siw"); !created) {

@@ -2,6 +2,7 @@
 
 #include "src/host/embedded_assets.h"
 #include "src/host/page_policy.h"
+#include "src/host/page_response.h"
 #include "tests/support/file_text.h"
 
 #include <filesystem>
@@ -44,6 +45,59 @@ TEST(EmbeddedAssets, ThePageIsServedForTheRootAndUnknownPathsAreNot) {
     EXPECT_EQ(find_embedded_file("/missing.js"), nullptr);
     EXPECT_EQ(find_embedded_file("/../index.html"), nullptr);
     EXPECT_EQ(find_embedded_file("index.html"), nullptr);
+}
+
+// Both hosts answer from the same builder: every embedded file on either origin with its bytes
+// and headers, the page for the bare origin, and 404 for everything else.
+TEST(PageResponse, ServesEveryFileWithItsHeadersOnBothOrigins) {
+    using Headers = std::vector<std::pair<std::string_view, std::string>>;
+    const std::string policy(kContentSecurityPolicy);
+    for (const std::string_view origin : {kPageOrigin, kWebView2PageOrigin}) {
+        for (const auto& file : embedded_files()) {
+            const auto response =
+                page_response(std::string(origin) + std::string(file.path), origin);
+            EXPECT_EQ(response.status, 200) << file.path;
+            EXPECT_EQ(response.reason, "OK");
+            EXPECT_TRUE(response.body == *decode_embedded_file(file)) << file.path;
+            EXPECT_EQ(response.headers,
+                      (Headers{{"Content-Type", std::string(mime_type_for(file.path))},
+                               {"Content-Security-Policy", policy},
+                               {"X-Content-Type-Options", "nosniff"},
+                               {"Cache-Control", std::string(cache_control_for(file.path))}}))
+                << file.path;
+        }
+        const std::string page = *decode_embedded_file(*find_embedded_file("/"));
+        for (const std::string& address :
+             {std::string(origin), std::string(origin) + "/", std::string(origin) + "?a=1",
+              std::string(origin) + "/index.html?x=1#top", std::string(origin) + "#top"}) {
+            const auto response = page_response(address, origin);
+            EXPECT_EQ(response.status, 200) << address;
+            EXPECT_TRUE(response.body == page) << address;
+        }
+    }
+}
+
+TEST(PageResponse, AnythingElseIsNotFoundAndNeverStored) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"app://localhost/missing.js", kPageOrigin},
+        {"app://localhost/../index.html", kPageOrigin},
+        {"app://localhost.evil/index.html", kPageOrigin},
+        {"app://localhost@evil/index.html", kPageOrigin},
+        {"https://app.velmora.localhost/index.html", kPageOrigin},
+        {"app://localhost/index.html", kWebView2PageOrigin},
+        {"https://app.velmora.localhost.example/index.html", kWebView2PageOrigin},
+        {"", kPageOrigin},
+    };
+    for (const auto& [address, origin] : cases) {
+        const auto response = page_response(address, origin);
+        EXPECT_EQ(response.status, 404) << address;
+        EXPECT_EQ(response.reason, "Not Found");
+        EXPECT_EQ(response.body, "Not found");
+        ASSERT_EQ(response.headers.size(), 4u);
+        EXPECT_EQ(response.headers[0].second, "text/plain; charset=utf-8");
+        EXPECT_EQ(response.headers[1].second, kContentSecurityPolicy);
+        EXPECT_EQ(response.headers[3].second, "no-store");
+    }
 }
 
 TEST(EmbeddedAssets, DamagedDataIsReportedNotServed) {

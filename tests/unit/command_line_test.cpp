@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 #include "core/os_error.h"
 #include "core/process.h"
+#include "core/utf.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +72,116 @@ TEST(PowerShellText, BuildsTheElevatedStartCommand) {
         {none, std::nullopt, ElevatedWait::until_started,
          R"(Start-Process -FilePath 'C:\A\app.exe')"},
         {two, std::nullopt, ElevatedWait::until_started,
-         R"(Start-Process -FilePath 'C:\A\app.exe' -ArgumentList '--mode','a b''c')"},
+         R"(Start-Process -FilePath 'C:\A\app.exe' -ArgumentList '--mode','"a b''c"')"},
         {none, R"(C:\Ann's\dl)", ElevatedWait::until_program_ends,
          R"(Start-Process -FilePath 'C:\A\app.exe' -WorkingDirectory 'C:\Ann''s\dl' -Wait)"},
         {two, R"(C:\A)", ElevatedWait::until_program_ends,
-         R"(Start-Process -FilePath 'C:\A\app.exe' -ArgumentList '--mode','a b''c' -WorkingDirectory 'C:\A' -Wait)"},
+         R"(Start-Process -FilePath 'C:\A\app.exe' -ArgumentList '--mode','"a b''c"' -WorkingDirectory 'C:\A' -Wait)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(elevated_start_command(R"(C:\A\app.exe)", c.arguments, c.folder, c.wait),
                   c.command);
+}
+
+// How PowerShell reads the -ArgumentList of a Start-Process command: comma-separated
+// single-quoted strings in which a doubled quote (plain or typographic) stands for one.
+// Start-Process then joins the items with single spaces into the program's command line.
+std::string powershell_argument_list_as_command_line(std::string_view command) {
+    const std::string_view flag = " -ArgumentList ";
+    const auto start = command.find(flag);
+    if (start == std::string_view::npos)
+        return {};
+    const std::u32string text = utf8_to_utf32(command.substr(start + flag.size()));
+    const auto is_quote = [](char32_t c) {
+        return c == U'\'' || (c >= U'\u2018' && c <= U'\u201B');
+    };
+    std::string line;
+    std::size_t i = 0;
+    for (bool first = true; i < text.size() && is_quote(text[i]); first = false) {
+        if (!first)
+            line.push_back(' ');
+        for (++i; i < text.size(); ++i) {
+            if (is_quote(text[i])) {
+                if (i + 1 < text.size() && is_quote(text[i + 1])) {
+                    append_utf8(line, text[++i]);
+                    continue;
+                }
+                break; // the closing quote
+            }
+            append_utf8(line, text[i]);
+        }
+        ++i;
+        if (i < text.size() && text[i] == U',')
+            ++i;
+        else
+            break;
+    }
+    return line;
+}
+
+// How a Windows program's C runtime splits its command line (after the program name): white
+// space separates arguments outside double quotes; 2n backslashes before a quote are n and the
+// quote opens or closes; 2n+1 are n and a literal quote; other backslashes are literal.
+std::vector<std::string> split_windows_arguments(std::string_view line) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool in_argument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '\\') {
+            std::size_t run = 0;
+            while (i < line.size() && line[i] == '\\') {
+                ++run;
+                ++i;
+            }
+            in_argument = true;
+            if (i < line.size() && line[i] == '"') {
+                current.append(run / 2, '\\');
+                if (run % 2 == 1) {
+                    current.push_back('"');
+                    ++i;
+                }
+            } else {
+                current.append(run, '\\');
+            }
+        } else if (c == '"') {
+            quoted = !quoted;
+            in_argument = true;
+            ++i;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (in_argument)
+                arguments.push_back(std::move(current));
+            current.clear();
+            in_argument = false;
+            ++i;
+        } else {
+            current.push_back(c);
+            in_argument = true;
+            ++i;
+        }
+    }
+    if (in_argument)
+        arguments.push_back(std::move(current));
+    return arguments;
+}
+
+TEST(PowerShellText, ElevatedArgumentsReachTheProgramUnchanged) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--mode", "fast"},
+        {"C:\\Program Files\\Game", "--name=Ann's game"},
+        {"", "after an empty one", ""},
+        {R"(say "hi")", R"(a"b)", "'", "''", "Ann\u2019s"},
+        {R"(C:\my folder\)", R"(C:\trailing\)", R"(\\server\share x)"},
+        {"tab\there", "%PATH% & | ^ ; $env:TEMP `n", "Ünïcødé ✓"},
+    };
+    for (const auto& arguments : cases) {
+        const std::string command = elevated_start_command(
+            R"(C:\A\app.exe)", arguments, std::nullopt, ElevatedWait::until_started);
+        EXPECT_EQ(split_windows_arguments(powershell_argument_list_as_command_line(command)),
+                  arguments)
+            << command;
+    }
 }
 
 TEST(HttpsAddress, AcceptsOnlyPlainHttpsAddresses) {

@@ -99,6 +99,13 @@ def main():
           f"imports DLLs that are not part of Windows: {sorted(imports - SYSTEM_DLLS)}")
     check("comctl32.dll" in imports, "TaskDialog's comctl32.dll is not imported")
     check("webview2loader.dll" not in imports, "WebView2Loader.dll is imported, not loaded")
+    # Functions of newer Windows are found at run time: imported by name they would keep the
+    # program from starting on older systems at all.
+    functions = set(re.findall(r"^\s+[0-9a-f]+\s+(\w+)\s*$", headers, re.M))
+    check("CreateWindowExW" in functions, "the imported functions could not be read")
+    newer = {"SetProcessDpiAwarenessContext", "GetDpiForWindow", "GetDpiForSystem",
+             "AdjustWindowRectExForDpi", "GetDpiForMonitor"}
+    check(not functions & newer, f"imports newer functions by name: {sorted(functions & newer)}")
 
     with open(exe, "rb") as file:
         resources = PeResources(file.read())

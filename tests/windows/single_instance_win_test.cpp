@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// sddl.h needs the declarations of windows.h before it.
+#include <sddl.h>
 
 namespace velmora {
 namespace {
@@ -92,6 +94,31 @@ TEST(SingleInstance, SecondCopyWaitsAboutASecondForAFirstCopyStillStarting) {
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_GE(run.took.count(), 900);
     EXPECT_LT(run.took.count(), 10'000);
+}
+
+TEST(SingleInstance, AMutexThatCannotBeOpenedMeansAnotherCopyRuns) {
+    // A copy started elevated owns a mutex that a normal start may not open: creating it fails
+    // with access denied. Denying everyone every right stands in for that here.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", 1,
+                                                                     &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+    std::wstring mutex_name = utf8_to_wide(kTestId) + L"-sim";
+    HANDLE mutex = CreateMutexW(&attributes, TRUE, mutex_name.c_str());
+    LocalFree(descriptor);
+    ASSERT_NE(mutex, nullptr);
+    HANDLE opened = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutex_name.c_str());
+    const DWORD open_error = GetLastError();
+    if (opened) {
+        CloseHandle(opened);
+    }
+    ASSERT_EQ(opened, nullptr) << "the mutex's rights are not checked here";
+    ASSERT_EQ(open_error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    testing::TempFolder folder;
+    auto run = run_probe(L"", folder.path());
+    CloseHandle(mutex);
+    EXPECT_EQ(run.exit_code, 0u) << "2 means the claim failed, 3 that it claimed the session";
 }
 
 TEST(SingleInstance, FirstCopyAcceptsBothPayloadFormsAndIgnoresOthers) {
