@@ -29,6 +29,8 @@ SetCompressor ${COMPRESSOR}
 !endif
 RequestExecutionLevel user
 ManifestSupportedOS all
+; Windows draws the setup's pages at the screen's own scale instead of blurring a 96 DPI bitmap.
+ManifestDPIAware true
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
