@@ -48,12 +48,12 @@ std::optional<AsideName> parse_aside_name(std::string_view name) {
     return aside;
 }
 
-Described<fs::path> move_aside(const fs::path& folder) {
+Described<fs::path> move_aside(const fs::path& folder, const RenameWait& wait) {
     const std::string original = path_to_utf8(folder.filename());
     const fs::path parent = folder.parent_path();
     const AsideName aside{original, highest_aside_number(parent, original) + 1};
     const fs::path target = parent / path_from_utf8(format_aside_name(aside));
-    if (auto moved = rename_path(folder, target); !moved)
+    if (auto moved = rename_folder_patiently(folder, target, wait); !moved)
         return fail(std::move(moved.error()));
     return target;
 }

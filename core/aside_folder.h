@@ -8,6 +8,7 @@
 // resists is cleared (or, after an interrupted replacement, put back) at the next start.
 
 #include "core/failure.h"
+#include "core/patient_rename.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,8 +34,10 @@ std::string format_aside_name(const AsideName& aside);
 std::optional<AsideName> parse_aside_name(std::string_view name);
 
 // Renames `folder` to an aside name beside it, numbered above every aside of that name already
-// there. Returns the aside's path. Fails with the rename's description; the folder is then
-// untouched (something inside it is open, or the folder cannot be renamed).
-Described<std::filesystem::path> move_aside(const std::filesystem::path& folder);
+// there, waiting out another program's hold as `wait` allows (core/patient_rename.h). Returns the
+// aside's path. Fails with the rename's description; the folder is then untouched (something
+// inside it is open, or the folder cannot be renamed).
+Described<std::filesystem::path> move_aside(const std::filesystem::path& folder,
+                                            const RenameWait& wait = {});
 
 } // namespace velmora

@@ -31,6 +31,12 @@ Described<void> create_folders(const std::filesystem::path& folder);
 // must not exist.
 Described<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Replaces the file `to` with the file `from` in one step, as rename_path does. On Windows 10 and
+// later a reader that opened `to` with delete sharing does not hold the replacement up (the old
+// file's name goes at once, the reader keeps reading the old content); where the system or the
+// file system does not offer that, readers are waited out as rename_path does.
+Described<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes a file, or a folder with everything in it. A path that does not exist is fine. Goes
 // on past entries it cannot remove (a locked file, a folder without permission), so everything
 // that can go is gone, and then fails with the first failure's description. A link to a folder

@@ -139,6 +139,11 @@ Described<void> rename_path(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+Described<void> replace_file(const fs::path& from, const fs::path& to) {
+    // A POSIX rename never waits for readers of the replaced file.
+    return rename_path(from, to);
+}
+
 Described<void> remove_tree(const fs::path& path) {
     fs::path named = path;
     if (!named.has_filename())

@@ -3,6 +3,8 @@
 #include "core/os_error.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 #include <windows.h>
@@ -46,6 +48,52 @@ bool with_retries(Operation operation, bool folder_removal = false) {
         Sleep(wait);
     }
     return operation();
+}
+
+// FileRenameInfoEx (Windows 10 1607 and later); mingw-w64's headers leave it out of the
+// enumeration.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames `source` over `target` with POSIX semantics: the target's name is taken over at once
+// even while readers that share delete keep the old file open, where a plain replacing rename
+// fails with "access denied" until the last of them closes it. GetLastError() tells why not.
+bool replace_with_posix_semantics(const std::wstring& source, const std::wstring& target) {
+    HANDLE file = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+    // The structure ends in the new name; the buffer holds both, aligned for the structure.
+    std::vector<std::uint64_t> buffer(
+        (offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t) + 7) / 8);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS | FILE_RENAME_FLAG_REPLACE_IF_EXISTS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, target.c_str(), name_bytes);
+    const BOOL renamed = SetFileInformationByHandle(
+        file, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)));
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return renamed;
+}
+
+// Codes with which older Windows versions (before 1607), Wine and file systems without POSIX
+// renames (FAT, many network shares) turn the request down.
+bool is_refused_request(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION;
+}
+
+// One attempt at replacing: the POSIX rename, or the plain one where that is turned down.
+bool replace_once(const std::wstring& source, const std::wstring& target) {
+    if (replace_with_posix_semantics(source, target))
+        return true;
+    if (!is_refused_request(GetLastError()))
+        return false;
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 DWORD attributes_of(const fs::path& path) {
@@ -148,6 +196,16 @@ Described<void> rename_path(const fs::path& from, const fs::path& to) {
     const std::wstring target = api(to);
     if (!with_retries(
             [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); }))
+        return last_failure();
+    return {};
+}
+
+Described<void> replace_file(const fs::path& from, const fs::path& to) {
+    const std::wstring source = api(from);
+    const std::wstring target = api(to);
+    // A reader without delete sharing blocks even a POSIX rename; it is waited out like any
+    // other, and so are readers where the system offers only the plain rename.
+    if (!with_retries([&] { return replace_once(source, target); }))
         return last_failure();
     return {};
 }

@@ -28,21 +28,21 @@ Described<fs::path> find_unpacked_root(const fs::path& folder) {
 }
 
 Described<fs::path> place_version_folder(const fs::path& staging_folder,
-                                         const fs::path& version_folder) {
+                                         const fs::path& version_folder, const RenameWait& wait) {
     // The old copy is moved aside whole, never deleted in place: until the new one stands, the
     // old one can always be put back, and a program running from it keeps the rename from
     // happening at all.
     std::optional<fs::path> aside;
     if (path_exists(version_folder)) {
-        auto moved = move_aside(version_folder);
+        auto moved = move_aside(version_folder, wait);
         if (!moved)
             return fail(std::string(kInUse));
         aside = std::move(*moved);
     }
-    if (auto placed = rename_path(staging_folder, version_folder); !placed) {
+    if (auto placed = rename_folder_patiently(staging_folder, version_folder, wait); !placed) {
         // Should putting it back fail too, the next start does it (the record still names it).
         if (aside)
-            (void)rename_path(*aside, version_folder);
+            (void)rename_folder_patiently(*aside, version_folder, RenameWait{.limit = wait.limit});
         return fail(not_moved(placed.error()));
     }
     // The rename itself reaches the disk before anyone records the new copy. The aside copy

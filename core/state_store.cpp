@@ -192,7 +192,7 @@ Described<void> save_over(const fs::path& state_file, const State& state,
     if (before.condition == StateFileCondition::damaged)
         if (auto aside = set_aside(state_file); !aside)
             return aside;
-    if (auto renamed = rename_path(temporary, state_file); !renamed)
+    if (auto renamed = replace_file(temporary, state_file); !renamed)
         return renamed;
     // The new state is in place; a folder that cannot be flushed does not make it less so.
     (void)sync_folder(state_file.has_parent_path() ? state_file.parent_path() : fs::path("."));

@@ -174,7 +174,8 @@ Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink&
                                      const UnpackSettings& settings) {
     if (auto unpacked = unpack_archive(request, progress, settings); !unpacked)
         return fail("The build could not be unpacked: " + unpacked.error().text + ".");
-    return place_version_folder(request.staging_folder, request.version_folder);
+    return place_version_folder(request.staging_folder, request.version_folder,
+                                RenameWait{settings.rename_wait, request.cancel});
 }
 
 Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress) {

@@ -6,9 +6,11 @@
 
 #include "core/failure.h"
 #include "core/file_ops.h"
+#include "core/patient_rename.h"
 #include "core/progress.h"
 #include "core/progress_throttle.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,8 @@ struct UnpackRequest {
     std::filesystem::path archive;        // the verified package
     std::filesystem::path staging_folder; // "{version}.partial" in the product folder
     std::filesystem::path version_folder; // "{version}" in the product folder
+    // The install's cancel request: it ends the wait for a held folder when placing.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // What a test may change; the product always uses the defaults.
@@ -34,11 +38,15 @@ struct UnpackSettings {
     // Durability::none leaves the flush of the unpacked files out; the benchmark measures its
     // cost that way.
     Durability durability = Durability::batch;
+    // How long placing waits for another program to let go of the folders.
+    std::chrono::milliseconds rename_wait = kFolderRenameWait;
 };
 
 // Unpacks the archive into the staging folder, flushes every unpacked file to the disk, then
 // replaces the version folder with it (place_version_folder: the old copy is moved aside, never
-// deleted in place, and stays aside for the caller to delete once the new copy is recorded).
+// deleted in place, and stays aside for the caller to delete once the new copy is recorded; a
+// folder another program holds is waited for up to settings.rename_wait, or until the request is
+// cancelled).
 // Returns the root folder of the product's files: the version folder's only entry when that is
 // a folder, otherwise the version folder itself. Fails with one sentence:
 //   "The build could not be unpacked: {detail}."  (the staging folder keeps what was written)

@@ -33,6 +33,11 @@ function(velmora_add_setup target version output)
     if(arg_FAST)
         set(compressor "-DCOMPRESSOR=zlib")
     endif()
+    # With a certificate (VelmoraCodeSigning.cmake) the setup and its uninstaller are signed.
+    set(signing)
+    if(VELMORA_SIGN_SCRIPT)
+        set(signing "-DSIGN_SCRIPT=${VELMORA_SIGN_SCRIPT}")
+    endif()
     if(NOT arg_PROGRAM)
         set(arg_PROGRAM "$<TARGET_FILE:velmora-launcher>")
     endif()
@@ -52,7 +57,7 @@ function(velmora_add_setup target version output)
     add_custom_command(
         OUTPUT "${output}"
         COMMAND "${VELMORA_MAKENSIS}" -V2 -NOCD
-                "-DVERSION=${version}" ${compressor}
+                "-DVERSION=${version}" ${compressor} ${signing}
                 "-DOUT_FILE=${output}"
                 "-DPROGRAM=${arg_PROGRAM}"
                 "-DICON=${PROJECT_SOURCE_DIR}/icons/velmora-launcher.ico"

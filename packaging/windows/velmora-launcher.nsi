@@ -6,6 +6,8 @@
 ;                  and UNINSTALL_LIST with the matching `Delete` lines
 ;   ICON           the application icon (.ico)
 ;   COMPRESSOR     optional: the SetCompressor arguments (default: solid LZMA)
+;   SIGN_SCRIPT    optional: a shell script that signs the file it is given in place; the setup
+;                  and the uninstaller it writes are then signed
 ;
 ; It installs without elevation into %LOCALAPPDATA%\Programs\Velmora Launcher, adds a Start-menu
 ; shortcut and the uninstall entry tech.velmora.launcher under HKCU. Started by the launcher's
@@ -21,8 +23,14 @@ Target amd64-unicode
     !define COMPRESSOR "/SOLID lzma"
 !endif
 SetCompressor ${COMPRESSOR}
+!ifdef SIGN_SCRIPT
+    !finalize 'sh "${SIGN_SCRIPT}" "%1"'
+    !uninstfinalize 'sh "${SIGN_SCRIPT}" "%1"'
+!endif
 RequestExecutionLevel user
 ManifestSupportedOS all
+; Windows draws the setup's pages at the screen's own scale instead of blurring a 96 DPI bitmap.
+ManifestDPIAware true
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"

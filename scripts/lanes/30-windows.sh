@@ -2,6 +2,13 @@
 # shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
 # The same suites plus the Win32-only ones, cross-built with mingw-w64 and run under Wine, with
 # the full launcher (WebView2 window host) when scripts/setup could restore the WebView2 SDK.
+# Then the release build users download (mingw-release preset): its setup program is built and
+# checked for size, debug sections and build paths.
+
+# The release setup's size limit. Measured: 1,663,547 bytes (the stripped launcher is 2,999,315
+# bytes before LZMA); a setup larger than the launcher alone means something unstripped got in.
+release_setup_max_bytes=3000000
+
 lane_windows() {
     if ! command -v dotnet >/dev/null 2>&1; then
         echo "lane windows: skipped the WebView2 window host and its tests: the .NET SDK (dotnet)" \
@@ -11,6 +18,12 @@ lane_windows() {
             return 1
         fi
     fi
-    cmake_lane windows mingw
+    local status=0
+    cmake_lane windows mingw || status=1
+    lane_build windows-release mingw-release || return 1
+    lane_step windows release_setup "$root" python3 packaging/windows/check_release.py \
+        --build build/mingw-release --source . --max-setup-bytes "$release_setup_max_bytes"
+    grep -E 'bytes' "$root/build/windows-release_setup.log" || true
+    return "$status"
 }
 register_lane windows

@@ -51,9 +51,10 @@ Described<void> run_setup_package(ProgressSink& progress, std::string_view id,
 }
 
 // Unpacks the archive into the version folder, records the install and prunes older versions.
+// A cancel ends the wait for a folder that another program holds.
 Described<void> install_archive(const AppState& state, ProgressSink& progress,
                                 const ProductEntry& product, const Release& release,
-                                const std::filesystem::path& package) {
+                                const std::filesystem::path& package, const CancelFlag& cancel) {
     LauncherPaths paths{state.data_folder};
     auto product_folder = paths.product_folder(product.id);
     auto version_folder = paths.version_folder(product.id, release.version);
@@ -61,9 +62,9 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
 
     std::optional<Described<std::filesystem::path>> unpacked;
     try {
-        unpacked = unpack_and_place(
-            UnpackRequest{std::string(product.id), package, staging_folder, version_folder},
-            progress);
+        unpacked = unpack_and_place(UnpackRequest{std::string(product.id), package, staging_folder,
+                                                  version_folder, &cancel},
+                                    progress);
     } catch (const std::exception&) {
         // The work ended without a result; the staging folder stays as it was left.
     }
@@ -111,7 +112,7 @@ Described<void> fetch_download_and_install(const AppState& state, ProgressSink& 
 
     if (release.kind == PackageKind::installer)
         return run_setup_package(progress, product.id, *package);
-    return install_archive(state, progress, product, release, *package);
+    return install_archive(state, progress, product, release, *package, cancel);
 }
 
 } // namespace

@@ -41,15 +41,17 @@ std::optional<std::filesystem::path> managed_program(const LauncherPaths& paths,
 // removed, then the aside folder is deleted: at no moment does a record name a half-deleted copy,
 // and a crash in between leaves either the whole copy with its record (put back at the next
 // start) or no record (the aside folder is cleared at the next start). Installs of the product
-// are held back by the caller, so the record cannot change in between.
-Described<void> remove_managed_copy(const AppState& state, const ProductEntry& product) {
+// are held back by the caller, so the record cannot change in between. A folder another program
+// holds is waited for (core/patient_rename.h) until `cancel` is set, when there is one.
+Described<void> remove_managed_copy(const AppState& state, const ProductEntry& product,
+                                    const CancelFlag* cancel) {
     LauncherPaths paths{state.data_folder};
     const auto product_folder = paths.product_folder(product.id);
     std::optional<std::filesystem::path> aside;
     try {
         // A missing folder counts as removed.
         if (path_exists(product_folder)) {
-            auto moved = move_aside(product_folder);
+            auto moved = move_aside(product_folder, RenameWait{.cancel = cancel});
             if (!moved)
                 return fail(not_removed(product.display_name));
             aside = std::move(*moved);
@@ -116,7 +118,8 @@ Described<ProductStatus> uninstall_product(const AppState& state, std::string_vi
 
     LauncherPaths paths{state.data_folder};
     if (state.state_file_lock->load(paths.state_file()).find(std::string(product->id))) {
-        auto removed = remove_managed_copy(state, *product);
+        auto removed =
+            remove_managed_copy(state, *product, job ? job->cancel_flag().get() : nullptr);
         if (!removed)
             return fail(std::move(removed.error()));
     } else if (detect_installed(product->registry_match_names)) {

@@ -123,7 +123,7 @@ def main():
     check(">true</longPathAware>" in manifest, "longPathAware is not true")
 
     sizes = icon_sizes(resources)
-    for size in (16, 32, 48, 256):
+    for size in (16, 20, 32, 40, 48, 256):
         check((size, size) in sizes, f"the icon has no {size}x{size} image: {sorted(sizes)}")
     check(len(resources.tree.get(RT_ICON, {})) == len(sizes), "icon images and group disagree")
 

@@ -3,8 +3,11 @@
 #include "core/file_ops.h"
 #include "core/state_store.h"
 #include "tests/support/temp_folder.h"
+#include "tests/windows/under_wine.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 #include <windows.h>
@@ -59,6 +62,56 @@ TEST(StateStoreWin, AFileHeldWithoutReadSharingIsNeitherReadAsEmptyNorReplaced) 
     EXPECT_NE(saved.error().find("(os error 32)"), std::string::npos) << saved.error();
     EXPECT_FALSE(changed);
     EXPECT_EQ(read_whole_file(file), before);
+}
+
+// Another program reading the state file in a tight loop, sharing delete as careful readers do.
+// Windows 10 and later replace the file under it at every save. Wine turns the POSIX rename down
+// and its plain rename fails while the file is open, so there some saves fail after their
+// retries: there the test checks only that every save leaves one whole state, never a broken one.
+TEST(StateStoreWin, SavesGoThroughAReaderThatSharesDeleteInATightLoop) {
+    TempFolder temp;
+    const fs::path file = temp / "state.json";
+    ASSERT_TRUE(save_state(file, one_record("0")));
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            HANDLE open_file =
+                open_without_sharing(file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            if (open_file == INVALID_HANDLE_VALUE)
+                continue;
+            char buffer[256];
+            DWORD got = 0;
+            (void)ReadFile(open_file, buffer, sizeof buffer, &got, nullptr);
+            CloseHandle(open_file);
+            ++reads;
+        }
+    });
+    while (reads == 0)
+        std::this_thread::yield();
+
+    constexpr int kSaves = 30;
+    int failed = 0;
+    std::string a_failure;
+    std::string on_disk = "0";
+    for (int save = 1; save <= kSaves; ++save) {
+        auto saved = save_state(file, one_record(std::to_string(save)));
+        if (saved) {
+            on_disk = std::to_string(save);
+        } else {
+            ++failed;
+            a_failure = saved.error();
+        }
+        EXPECT_EQ(load_state(file), one_record(on_disk)) << "after save " << save;
+    }
+    stop = true;
+    reader.join();
+
+    if (velmora::testing::under_wine())
+        std::printf("under Wine %d of %d saves failed beside the reader (%s)\n", failed, kSaves,
+                    a_failure.c_str());
+    else
+        EXPECT_EQ(failed, 0) << a_failure;
 }
 
 } // namespace

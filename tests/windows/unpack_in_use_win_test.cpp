@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using velmora::testing::read_tree;
 using Tree = std::map<std::string, std::string>;
+using namespace std::chrono_literals;
 
 const Tree kOldCopy = {
     {"a.txt", "first"}, {"bin/", ""}, {"bin/app.exe", "running"}, {"notes.txt", "second"}};
@@ -27,7 +28,8 @@ TEST(UnpackInUse, NoFileOfTheOldCopyIsLostWhileItsProgramRuns) {
     HANDLE open_file = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(open_file, INVALID_HANDLE_VALUE);
-    auto root = place.unpack("single_folder.zip");
+    // The program keeps running: a short wait for it is enough to show what stays.
+    auto root = place.unpack("single_folder.zip", UnpackSettings{.rename_wait = 200ms});
     CloseHandle(open_file);
 
     if (!root) {
