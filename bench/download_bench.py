@@ -1,15 +1,25 @@
 #!/usr/bin/env python3
-"""Downloads and verifies a 1 GiB package from the local bucket three ways and prints a table:
-our download_package, `curl -s URL | sha256sum`, and `curl -s -o FILE URL && sha256sum FILE`.
-Throughput in MiB/s, the ratio to the curl pipe, and the peak resident memory of each.
+"""Downloads and verifies a 1 GiB package from the local bucket several ways and prints a table:
+our download_package, `curl -s URL | openssl dgst -sha256`, `curl -s URL | sha256sum`,
+`curl -s -o FILE URL && sha256sum FILE`, and the transfer alone (`curl -s -o /dev/null URL`,
+the ceiling any verified download stays under).
 
-  download_bench.py BENCH_DOWNLOAD_EXE WORK_FOLDER [--size-mib N]
+The ways run in turns, round after round, so a busy machine slows each of them alike. Each round
+pairs ours with every other way: the table gives the median of those per-round time ratios and
+their spread (lowest to highest), then median seconds, MiB/s, peak resident memory and
+processor time of each way. Never the fastest of N: one lucky run says nothing about the rest.
+
+  download_bench.py BENCH_DOWNLOAD_EXE WORK_FOLDER [--size-mib N] [--rounds N] [--before EXE]
+
+--before adds another build's bench_download (say, of the commit before a change) as one more
+way, so a change is measured against its own past in the same rounds.
 
 The package is generated under WORK_FOLDER on first use (never committed)."""
 
 import argparse
 import hashlib
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -61,8 +71,9 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("work")
     parser.add_argument("--size-mib", type=int, default=1024)
-    parser.add_argument("--rounds", type=int, default=3,
-                        help="runs of each way, interleaved; the fastest counts (the machine is shared)")
+    parser.add_argument("--rounds", type=int, default=5,
+                        help="rounds; each runs every way once, in turns (the machine is shared)")
+    parser.add_argument("--before", help="another build's bench_download, run as one more way")
     args = parser.parse_args()
 
     root = os.path.join(args.work, "root")
@@ -84,16 +95,23 @@ def main():
     downloads = os.path.join(args.work, "downloads")
     saved = os.path.join(args.work, "curl-Package.zip")
 
-    def ours():
-        if os.path.exists(downloads):
-            for entry in os.listdir(downloads):
-                os.remove(os.path.join(downloads, entry))
-        return run([[args.exe, url, str(size), digest, downloads]], env)[:2]
+    def download_with(exe):
+        def way():
+            if os.path.exists(downloads):
+                for entry in os.listdir(downloads):
+                    os.remove(os.path.join(downloads, entry))
+            return run([[exe, url, str(size), digest, downloads]], env)[:2]
+        return way
 
-    def pipe():
-        seconds, peak, output = run([curl, ["sha256sum"]], env)
-        assert output.split()[0] == digest, "curl pipe digest differs"
-        return seconds, peak
+    def pipe_to(hasher):
+        def way():
+            seconds, peak, output = run([curl, hasher], env)
+            assert digest in output.split(), "curl pipe digest differs: %s" % output
+            return seconds, peak
+        return way
+
+    def transfer_only():
+        return run([curl + ["-o", os.devnull]], env)[:2]
 
     def save_then_hash():
         first_seconds, first_peak, _ = run([curl + ["-o", saved]], env)
@@ -102,30 +120,42 @@ def main():
         os.remove(saved)
         return first_seconds + second_seconds, max(first_peak, second_peak)
 
-    ways = [("download_package", ours), ("curl | sha256sum", pipe),
-            ("curl -o && sha256sum", save_then_hash)]
-    best = {name: None for name, _ in ways}
-    for _ in range(args.rounds):
-        for name, way in ways:
+    ways = [("download_package", download_with(args.exe)),
+            ("curl | openssl dgst -sha256", pipe_to(["openssl", "dgst", "-sha256", "-r"])),
+            ("curl | sha256sum", pipe_to(["sha256sum"])),
+            ("curl -o && sha256sum", save_then_hash),
+            ("curl -o /dev/null (ceiling)", transfer_only)]
+    if args.before:
+        ways.append(("download_package (before)", download_with(args.before)))
+    measured = {name: [] for name, _ in ways}  # (seconds, peak, cpu) per round
+    for round_index in range(args.rounds):
+        # Each round starts with a different way, so none always runs first or last.
+        turn = ways[round_index % len(ways):] + ways[:round_index % len(ways)]
+        for name, way in turn:
             run.cpu = 0.0
             seconds, peak = way()
-            if best[name] is None or seconds < best[name][0]:
-                best[name] = (seconds, peak, run.cpu)
-    rows = [(name,) + best[name] for name, _ in ways]
+            measured[name].append((seconds, peak, run.cpu))
 
     bucket.stdin.close()
     bucket.wait()
 
-    pipe = size / rows[1][1]
+    ours_name = ways[0][0]
     print("%d MiB package from the local bucket (TLS 1.2 through the CONNECT proxy), "
-          "fastest of %d runs each" % (args.size_mib, args.rounds))
-    print("%-24s %9s %9s %14s %14s %12s" % ("", "seconds", "MiB/s", "ratio to pipe", "peak RSS MiB",
-                                           "CPU seconds"))
-    for name, seconds, peak, cpu_seconds in rows:
-        rate = size / seconds
-        print("%-24s %9.2f %9.1f %14.2f %14.1f %12.2f" % (name, seconds, rate / (1 << 20), rate / pipe,
-                                                      peak, cpu_seconds))
-    print("(peak RSS of a pipeline is the sum of its processes; CPU seconds exclude the bucket)")
+          "%d rounds, ways in turns" % (args.size_mib, args.rounds))
+    print("ours/way: our time over the way's time in the same round, median [lowest-highest]")
+    print("%-28s %18s %9s %9s %13s %12s" % ("", "ours/way", "seconds", "MiB/s", "peak RSS MiB",
+                                            "CPU seconds"))
+    for name, _ in ways:
+        runs = measured[name]
+        seconds = statistics.median(sample[0] for sample in runs)
+        ratios = [mine[0] / theirs[0] for mine, theirs in zip(measured[ours_name], runs)]
+        paired = "%.2f [%.2f-%.2f]" % (statistics.median(ratios), min(ratios), max(ratios))
+        print("%-28s %18s %9.2f %9.1f %13.1f %12.2f" % (
+            name, "" if name == ours_name else paired, seconds, size / seconds / (1 << 20),
+            statistics.median(sample[1] for sample in runs),
+            statistics.median(sample[2] for sample in runs)))
+    print("(medians; peak RSS of a pipeline is the sum of its processes; CPU seconds exclude the "
+          "bucket; ours/way below 1 means ours is faster)")
 
 
 if __name__ == "__main__":

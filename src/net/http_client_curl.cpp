@@ -1,7 +1,10 @@
-// The HTTP client on Linux: libcurl (OpenSSL). Each request drives its own multi handle, so
-// a body can be awaited piece by piece with a time limit and the caller can stop between pieces.
+// The HTTP client on Linux: libcurl (OpenSSL). Each request drives a multi handle of its own
+// while it runs, so a body can be awaited piece by piece with a time limit and the caller can
+// stop between pieces. The multi handles come from the client's connection pool, which keeps
+// connections and TLS sessions for the requests that follow.
 
 #include "core/ascii.h"
+#include "src/net/curl_connection_pool.h"
 #include "src/net/http_client.h"
 #include "src/net/proxy.h"
 
@@ -40,23 +43,24 @@ bool is_followed_redirect(long status) {
 
 class CurlResponse final : public HttpResponse {
 public:
-    CurlResponse() = default;
+    explicit CurlResponse(CurlConnectionPool::Lease lease)
+        : m_lease(std::move(lease)), m_multi(m_lease.multi()) {}
     CurlResponse(const CurlResponse&) = delete;
     CurlResponse& operator=(const CurlResponse&) = delete;
 
+    // A transfer that has not ended closes its connection here; a finished one leaves it in
+    // the multi handle's cache for the next request. The lease goes back to the pool last.
     ~CurlResponse() override {
         if (m_multi && m_easy)
             curl_multi_remove_handle(m_multi, m_easy);
         if (m_easy)
             curl_easy_cleanup(m_easy);
-        if (m_multi)
-            curl_multi_cleanup(m_multi);
         curl_slist_free_all(m_headers);
     }
 
-    std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings) {
+    std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings,
+                                   CURLSH* share) {
         m_cancel = request.cancel;
-        m_multi = curl_multi_init();
         m_easy = curl_easy_init();
         if (!m_multi || !m_easy)
             return HttpError{HttpErrorKind::no_answer, "the transfer could not be set up"};
@@ -103,7 +107,9 @@ public:
         set(CURLOPT_PROXY, proxy ? proxy->url.c_str() : "");
         set(CURLOPT_NOPROXY, "");
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        // HTTP/2 when the server offers it in the TLS handshake, HTTP/1.1 otherwise.
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        set(CURLOPT_SHARE, share);
         set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
         set(CURLOPT_ERRORBUFFER, m_error_text);
         set(CURLOPT_HEADERFUNCTION, &CurlResponse::on_header);
@@ -214,7 +220,11 @@ private:
                 m_done = true;
                 m_result = message->data.result;
             }
-        if (m_done || !m_pending.empty() || m_headers_complete_now())
+        if (m_done) {
+            release_connection();
+            return std::nullopt;
+        }
+        if (!m_pending.empty() || m_headers_complete_now())
             return std::nullopt;
         if (curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
             CURLM_OK)
@@ -223,6 +233,15 @@ private:
     }
 
     bool m_headers_complete_now() { return std::exchange(m_headers_just_completed, false); }
+
+    // Once the transfer has ended, what is left to hand out is in our own buffers: the
+    // connection goes back to the pool now, free for the next request (a manifest's signature
+    // is asked for while the manifest's answer is still held).
+    void release_connection() {
+        curl_multi_remove_handle(m_multi, m_easy);
+        m_multi = nullptr;
+        m_lease = {};
+    }
 
     HttpError failure(HttpErrorKind kind) const {
         std::string text = m_error_text[0] ? m_error_text : curl_easy_strerror(m_result);
@@ -272,6 +291,7 @@ private:
     }
 
     const CancelFlag* m_cancel = nullptr;
+    CurlConnectionPool::Lease m_lease;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
@@ -288,22 +308,30 @@ private:
     std::string m_delivered;
 };
 
+std::shared_ptr<CurlConnectionPool> make_pool() {
+    initialise_curl_once();
+    return CurlConnectionPool::create();
+}
+
 class CurlClient final : public HttpClient {
 public:
-    explicit CurlClient(HttpClientSettings settings) : m_settings(std::move(settings)) {
-        initialise_curl_once();
-    }
+    explicit CurlClient(HttpClientSettings settings)
+        : m_settings(std::move(settings)), m_pool(make_pool()) {}
 
     std::expected<std::unique_ptr<HttpResponse>, HttpError>
     get(const HttpRequest& request) override {
-        auto response = std::make_unique<CurlResponse>();
-        if (auto failed = response->start(request, m_settings))
+        if (!m_pool)
+            return std::unexpected(
+                HttpError{HttpErrorKind::no_answer, "the connection pool could not be set up"});
+        auto response = std::make_unique<CurlResponse>(m_pool->borrow());
+        if (auto failed = response->start(request, m_settings, m_pool->share()))
             return std::unexpected(*failed);
         return response;
     }
 
 private:
     HttpClientSettings m_settings;
+    std::shared_ptr<CurlConnectionPool> m_pool;
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 // The HTTP client on Windows: WinHTTP in asynchronous mode, with Secure Channel and the Windows
-// certificate store. Each request gets its own session, so its proxy (chosen by our own rules,
-// never by the Windows proxy settings) and its time limits are its own. Every wait goes through a
-// WinHttpAsyncRequest, which ends it when the request is cancelled or its limit passes.
+// certificate store. One session per proxy route (no proxy, or one proxy with its credentials,
+// chosen by our own rules, never by the Windows proxy settings) serves every request on that
+// route, so WinHTTP's pool keeps connections, and the TLS sessions on them, between requests.
+// Time limits are set on each request. Every wait goes through a WinHttpAsyncRequest, which ends
+// it when the request is cancelled or its limit passes.
 
 #include "core/os_error.h"
 #include "core/utf.h"
@@ -12,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include <windows.h>
 #include <winhttp.h>
@@ -83,11 +88,62 @@ std::wstring scheme_of(const std::wstring& url) {
     return std::wstring(parts.lpszScheme, parts.dwSchemeLength);
 }
 
+using SharedSession = std::shared_ptr<const InternetHandle>;
+
+// The client's sessions, one per proxy route, opened on first use and kept for the client's
+// life. WinHTTP handles may be used from any thread; the map has a mutex of its own. Each
+// request holds its session, so a session outlives the requests on it.
+class SessionsByRoute {
+public:
+    explicit SessionsByRoute(std::wstring user_agent) : m_user_agent(std::move(user_agent)) {}
+
+    std::expected<SharedSession, HttpError> session_for(const std::optional<NamedProxy>& proxy) {
+        const std::string route =
+            proxy ? proxy->host_port + "\n" + proxy->user + "\n" + proxy->password : "";
+        const std::scoped_lock lock(m_mutex);
+        if (const auto found = m_sessions.find(route); found != m_sessions.end())
+            return found->second;
+        auto opened = open(proxy);
+        if (!opened)
+            return std::unexpected(opened.error());
+        m_sessions.emplace(route, *opened);
+        return *opened;
+    }
+
+private:
+    std::expected<SharedSession, HttpError> open(const std::optional<NamedProxy>& proxy) const {
+        InternetHandle session;
+        if (proxy) {
+            const std::wstring named = utf8_to_wide(proxy->host_port);
+            session = InternetHandle(WinHttpOpen(m_user_agent.c_str(),
+                                                 WINHTTP_ACCESS_TYPE_NAMED_PROXY, named.c_str(),
+                                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+        } else {
+            session = InternetHandle(WinHttpOpen(m_user_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                                 WINHTTP_FLAG_ASYNC));
+        }
+        if (!session)
+            return std::unexpected(last_error(HttpErrorKind::no_answer));
+        // HTTP/2 where this Windows has it (ALPN picks it when the server offers it); older
+        // versions refuse the option and speak HTTP/1.1, which is as good for us.
+        DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
+        WinHttpSetOption(session.handle, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols,
+                         sizeof protocols);
+        return std::make_shared<const InternetHandle>(std::move(session));
+    }
+
+    std::wstring m_user_agent;
+    std::mutex m_mutex;
+    std::map<std::string, SharedSession> m_sessions;
+};
+
 class WinHttpResponse final : public HttpResponse {
 public:
     explicit WinHttpResponse(const CancelFlag* cancel) : m_async(cancel) {}
 
-    std::optional<HttpError> start(const HttpRequest& request, const HttpClientSettings& settings) {
+    std::optional<HttpError> start(const HttpRequest& request, const EnvironmentLookup& environment,
+                                   SessionsByRoute& sessions) {
         const auto started = Clock::now();
         if (request.timeout)
             m_deadline = started + *request.timeout;
@@ -108,7 +164,7 @@ public:
             target = L"/";
         const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-        const std::optional<Proxy> proxy = choose_proxy(settings.environment, request.url);
+        const std::optional<Proxy> proxy = choose_proxy(environment, request.url);
         std::optional<NamedProxy> named;
         if (proxy) {
             // WinHTTP speaks only HTTP to a proxy: a SOCKS or TLS proxy would get requests it
@@ -118,7 +174,11 @@ public:
                 return HttpError{HttpErrorKind::no_answer,
                                  "the proxy's scheme cannot be used on windows"};
         }
-        if (auto failed = open_handles(host, parts.nPort, target, secure, named, settings))
+        auto session = sessions.session_for(named);
+        if (!session)
+            return session.error();
+        m_session = std::move(*session);
+        if (auto failed = open_handles(host, parts.nPort, target, secure))
             return failed;
         if (auto failed = set_request_options(request, named))
             return failed;
@@ -216,37 +276,22 @@ private:
     }
 
     std::optional<HttpError> open_handles(const std::wstring& host, INTERNET_PORT port,
-                                          const std::wstring& target, bool secure,
-                                          const std::optional<NamedProxy>& proxy,
-                                          const HttpClientSettings& settings) {
-        const std::wstring agent = utf8_to_wide(settings.user_agent);
-        if (proxy) {
-            const std::wstring named = utf8_to_wide(proxy->host_port);
-            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                                   named.c_str(), WINHTTP_NO_PROXY_BYPASS,
-                                                   WINHTTP_FLAG_ASYNC));
-        } else {
-            m_session = InternetHandle(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
-                                                   WINHTTP_FLAG_ASYNC));
-        }
-        if (!m_session)
-            return last_error(HttpErrorKind::no_answer);
-
-        // Our own waits bound everything; these are WinHTTP's limits inside them.
-        const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
-        const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
-        if (!WinHttpSetTimeouts(m_session.handle, whole,
-                                m_deadline ? std::min(connect, whole) : connect, whole, whole))
-            return last_error(HttpErrorKind::no_answer);
-
-        m_connection = InternetHandle(WinHttpConnect(m_session.handle, host.c_str(), port, 0));
+                                          const std::wstring& target, bool secure) {
+        m_connection = InternetHandle(WinHttpConnect(m_session->handle, host.c_str(), port, 0));
         if (!m_connection)
             return last_error(HttpErrorKind::no_answer);
         HINTERNET request = WinHttpOpenRequest(m_connection.handle, L"GET", target.c_str(), nullptr,
                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                secure ? WINHTTP_FLAG_SECURE : 0);
         if (!request || !m_async.attach(request))
+            return last_error(HttpErrorKind::no_answer);
+
+        // Our own waits bound everything; these are WinHTTP's limits inside them, for this
+        // request alone (the session is shared).
+        const int connect = static_cast<int>(milliseconds(kConnectTimeout).count());
+        const int whole = m_deadline ? timeout_value(left()) : -1; // -1: no limit
+        if (!WinHttpSetTimeouts(m_async.handle(), whole,
+                                m_deadline ? std::min(connect, whole) : connect, whole, whole))
             return last_error(HttpErrorKind::no_answer);
         return std::nullopt;
     }
@@ -369,7 +414,7 @@ private:
     }
 
     std::optional<Clock::time_point> m_deadline;
-    InternetHandle m_session;
+    SharedSession m_session;
     InternetHandle m_connection;
     int m_status = 0;
     std::optional<std::uint64_t> m_announced_length; // Content-Length, when the server sent one
@@ -380,18 +425,20 @@ private:
 
 class WinHttpClient final : public HttpClient {
 public:
-    explicit WinHttpClient(HttpClientSettings settings) : m_settings(std::move(settings)) {}
+    explicit WinHttpClient(HttpClientSettings settings)
+        : m_settings(std::move(settings)), m_sessions(utf8_to_wide(m_settings.user_agent)) {}
 
     std::expected<std::unique_ptr<HttpResponse>, HttpError>
     get(const HttpRequest& request) override {
         auto response = std::make_unique<WinHttpResponse>(request.cancel);
-        if (auto failed = response->start(request, m_settings))
+        if (auto failed = response->start(request, m_settings.environment, m_sessions))
             return std::unexpected(*failed);
         return response;
     }
 
 private:
     HttpClientSettings m_settings;
+    SessionsByRoute m_sessions;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/signing/signature_file.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "src/net/hashing_file_sink.h"
 #include "src/net/release_keys.h"
 #include "src/net/text_decoding.h"
 
@@ -118,9 +119,10 @@ bool reuse_earlier_download(const fs::path& final_file, const Release& release) 
 // How the receiving loop ended: nothing wrong, or the error that ends the download.
 using LoopOutcome = std::optional<DownloadError>;
 
-LoopOutcome receive_body(HttpResponse& response, FileWriter& file, Sha256& hash,
-                         ProgressThrottle& throttle, const Release& release,
-                         const CancelFlag& cancel) {
+// Receives the body and hands each piece to the sink, which hashes and writes it while the
+// next one arrives.
+LoopOutcome receive_body(HttpResponse& response, HashingFileSink& sink, ProgressThrottle& throttle,
+                         const Release& release, const CancelFlag& cancel) {
     std::uint64_t received = 0;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
@@ -134,9 +136,14 @@ LoopOutcome receive_body(HttpResponse& response, FileWriter& file, Sha256& hash,
         received += bytes.size();
         if (received > release.size_bytes)
             return checksum_mismatch().error();
-        hash.update(bytes);
-        if (auto written = file.write(bytes); !written)
-            return not_saved(written.error()).error();
+        switch (sink.put(bytes, cancel)) {
+        case HashingFileSink::Accepted::yes:
+            break;
+        case HashingFileSink::Accepted::cancelled:
+            return download_cancelled().error();
+        case HashingFileSink::Accepted::failed:
+            return not_saved(sink.error()).error();
+        }
         throttle.report(received, release.size_bytes);
     }
 }
@@ -240,10 +247,16 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
     if (!file)
         return not_saved(file.error());
 
-    Sha256 hash;
     ProgressThrottle throttle(target.progress, target.progress_id, InstallPhase::downloading);
-    const LoopOutcome outcome = receive_body(**response, *file, hash, throttle, release, cancel);
+    HashingFileSink sink(*file);
+    LoopOutcome outcome = receive_body(**response, sink, throttle, release, cancel);
     response->reset(); // the connection is not needed any more, whatever happens next
+    if (outcome)
+        sink.abandon();
+    // The last pieces are hashed and written once the body has ended.
+    const auto digest = sink.finish();
+    if (!outcome && !digest)
+        outcome = not_saved(digest.error()).error();
 
     // Writes go straight to the operating system, so closing the file is where a late write
     // failure would show.
@@ -258,7 +271,7 @@ std::expected<fs::path, DownloadError> download_package(HttpClient& client,
         return discard(not_saved(flushed.error()));
     if (file->bytes_written() != release.size_bytes)
         return discard(checksum_mismatch());
-    if (to_hex(hash.finish()) != release.sha256)
+    if (to_hex(*digest) != release.sha256)
         return discard(checksum_mismatch());
 
     if (auto renamed = rename_path(partial_file, final_file); !renamed)

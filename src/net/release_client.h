@@ -83,13 +83,13 @@ struct DownloadTarget {
     ProgressSink& progress;
 };
 
-// Streams the release's package to {downloads}/{file_name}.part, hashing each piece as it is
-// written and reporting "downloading" progress (at most one event per 120 ms, first and last
-// always), then moves it to {downloads}/{file_name} once its size and SHA-256 match the release.
-// A verified earlier final file is reused without a request, even when `cancel` is set.
-// Otherwise `cancel` is honoured at any moment of the request and the body, within a fraction of
-// a second, until the end of the body has been noticed; the answer to the request and each piece
-// are awaited for at most 60 seconds. Returns the final file's path.
+// Streams the release's package to {downloads}/{file_name}.part, hashing and writing each piece
+// on a worker thread while the next one arrives, and reporting "downloading" progress (at most one
+// event per 120 ms, first and last always), then moves it to {downloads}/{file_name} once its size
+// and SHA-256 match the release. A verified earlier final file is reused without a request, even
+// when `cancel` is set. Otherwise `cancel` is honoured at any moment of the request and the body,
+// within a fraction of a second, until the end of the body has been noticed; the answer to the
+// request and each piece are awaited for at most 60 seconds. Returns the final file's path.
 //
 // On failure: a cancelled, interrupted or mismatching download deletes its partial file; a
 // failed rename leaves the partial file in place. Blocks the calling thread on the network and

@@ -133,6 +133,46 @@ TEST_F(HttpClientTest, ABodyThatBreaksOffIsATransferError) {
     }
 }
 
+// A manifest, its signature and the package, one after another: one connection, one handshake.
+TEST_F(HttpClientTest, RequestsOneAfterAnotherShareOneConnection) {
+    bucket.put("/pc-module/latest.json", "{}");
+    bucket.put("/pc-module/latest.json.sig", "signature");
+    bucket.put("/pc-module/Hub.zip", std::string(600'000, 'x'));
+    for (const char* path : {"/pc-module/latest.json", "/pc-module/latest.json.sig",
+                             "/pc-module/Hub.zip", "/pc-module/latest.json"}) {
+        auto response = client->get({std::string(kBucket) + path, {}, 20s});
+        ASSERT_TRUE(response) << path << ": " << response.error().text;
+        ASSERT_TRUE(read_all(**response)) << path;
+    }
+    EXPECT_EQ(bucket.connections().size(), 1u);
+    for (const auto& request : bucket.requests())
+        EXPECT_EQ(request["connection"], 1) << request["path"];
+}
+
+// A connection whose answer was left unread, broke off or was cancelled is closed, never handed
+// to the next request with half an answer in it.
+TEST_F(HttpClientTest, AConnectionLeftMidAnswerIsNotReused) {
+    const std::string package(100'000, 'x');
+    bucket.put("/pc-module/Hub.zip", package);
+    const nlohmann::json rules[] = {
+        {{"piece", 1000}, {"interval", 0.2}},
+        {{"drop_after", 50'000}},
+    };
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.dump());
+        bucket.fault("/pc-module/Hub.zip", rule);
+        {
+            auto left = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, 20s});
+            ASSERT_TRUE(left) << left.error().text;
+            ASSERT_TRUE((*left)->next_piece(5s));
+        }
+        bucket.fault("/pc-module/Hub.zip", nlohmann::json::object());
+        auto next = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, 20s});
+        ASSERT_TRUE(next) << next.error().text;
+        EXPECT_EQ(read_all(**next), package);
+    }
+}
+
 TEST_F(HttpClientTest, TheWaitForTheAnswerIsBoundedHoweverTheServerStalls) {
     bucket.put("/pc-module/Hub.zip", "package");
     const nlohmann::json rules[] = {

@@ -11,6 +11,8 @@
 #include "src/net/release_keys.h"
 #include "tests/service/service_fixture.h"
 
+#include <thread>
+
 namespace velmora {
 namespace {
 
@@ -147,6 +149,29 @@ TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
     ASSERT_TRUE(offered) << offered.error();
     ASSERT_TRUE(*offered);
     EXPECT_EQ((*offered)->version, "0.2.0");
+}
+
+// Opening the launcher asks for every product's status and the launcher's update at once, each
+// on a thread of its own, as the window's commands run; an install follows. Connections opened
+// at the same time each need a handshake, but an install after them opens none: its manifest,
+// signature and package, and the fresh status after it, go out on a connection already open.
+TEST_F(SignedReleases, AStartAndAnInstallReuseTheBucketsConnections) {
+    publish_engine("1.0.0", kFirstKeyPem);
+    std::vector<std::thread> commands;
+    for (const ProductEntry& product : catalog())
+        commands.emplace_back(
+            [&, id = std::string(product.id)] { EXPECT_TRUE(refresh_product(state, id)); });
+    commands.emplace_back([&] { (void)check_launcher_update(state); });
+    const std::size_t at_once = commands.size();
+    for (auto& command : commands)
+        command.join();
+    const std::size_t opened_by_start = bucket.connections().size();
+    EXPECT_GE(opened_by_start, 1u);
+    EXPECT_LE(opened_by_start, at_once);
+
+    const auto installed = install_product(state, app, "tavelle-engine");
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(bucket.connections().size(), opened_by_start) << bucket.connections().dump();
 }
 
 } // namespace

@@ -51,6 +51,10 @@ nlohmann::json LocalBucket::requests() {
     return command({{"op", "requests"}});
 }
 
+nlohmann::json LocalBucket::connections() {
+    return command({{"op", "connections"}});
+}
+
 void LocalBucket::require_proxy_credentials(const std::optional<std::string>& credentials) {
     command({{"op", "proxy_auth"},
              {"credentials", credentials ? nlohmann::json(*credentials) : nlohmann::json()}});

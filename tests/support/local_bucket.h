@@ -53,6 +53,11 @@ public:
     // as a plain proxy request) and headers (names in lower case).
     nlohmann::json requests();
 
+    // The TLS connections the bucket host has accepted, in order: host, and "resumed" when the
+    // handshake resumed an earlier session. Each request names its connection ("connection",
+    // from 1) in requests().
+    nlohmann::json connections();
+
     // From now on the proxy answers CONNECT with 407 unless it carries these credentials
     // ("user:password", Basic); nullopt drops the check.
     void require_proxy_credentials(const std::optional<std::string>& credentials);

@@ -19,6 +19,8 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
   {"op": "reset"}                  clear, and remove every served file (a fresh bucket per test)
   {"op": "publish", "args": [...]}   run the --publisher program with the root and these args
   {"op": "requests"}                                                 the requests seen so far
+  {"op": "connections"}   the TLS connections opened so far: host, and whether the handshake
+                          resumed an earlier session (each request names its connection)
   {"op": "put", "path": "/pc-module/Hub.zip", "base64": "..."}       serve these bytes at a path
   {"op": "proxy_auth", "credentials": "user:pass"}   CONNECT needs this Proxy-Authorization
                                                      (Basic); null drops the check; clear drops it
@@ -78,6 +80,7 @@ class Bucket:
         self.lock = threading.Lock()
         self.rules = {}
         self.requests = []
+        self.connections = []
         self.proxy_credentials = None
 
     def command(self, text):
@@ -96,12 +99,15 @@ class Bucket:
             if op in ("clear", "reset"):
                 self.rules.clear()
                 self.requests.clear()
+                self.connections.clear()
                 self.proxy_credentials = None
                 if op == "reset":
                     self.remove_served_files()
                 return '"ok"'
             if op == "requests":
                 return json.dumps(self.requests)
+            if op == "connections":
+                return json.dumps(self.connections)
         if op == "put":
             return self.put(message["path"], base64.b64decode(message.get("base64", "")))
         if op == "publish" and self.publisher:
@@ -148,6 +154,12 @@ class Bucket:
         with self.lock:
             self.requests.append(entry)
 
+    def log_connection(self, host, resumed):
+        """Records a finished TLS handshake; returns the connection's number, from 1."""
+        with self.lock:
+            self.connections.append({"host": host, "resumed": resumed})
+            return len(self.connections)
+
     def file_for(self, path):
         """The file under the root that a URL path names, or None; never outside the root."""
         clean = posixpath.normpath(urllib.parse.unquote(path))
@@ -169,6 +181,12 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
     # inherits this, and the TLS socket of a tunnel is the proxy connection's own socket.
     disable_nagle_algorithm = True
 
+    def __init__(self, request, client_address, server, connection_number=0):
+        # Which TLS connection (from 1, see Bucket.log_connection) carries the requests; 0 for
+        # plain HTTP through the proxy port.
+        self.connection_number = connection_number
+        super().__init__(request, client_address, server)
+
     def log_message(self, format, *args):  # quiet: tests read their own logs
         pass
 
@@ -183,6 +201,7 @@ class TunnelHandler(http.server.BaseHTTPRequestHandler):
             target = parsed.path + ("?" + parsed.query if parsed.query else "")
         path, _, query = target.partition("?")
         bucket.log({"path": path, "query": query, "scheme": self.scheme,
+                    "connection": self.connection_number,
                     "headers": {k.lower(): v for k, v in self.headers.items()}})
 
         hop = 0
@@ -322,8 +341,9 @@ class ProxyHandler(TunnelHandler):
         except (ssl.SSLError, OSError):
             self.close_connection = True
             return
+        number = bucket.log_connection(host, tls.session_reused)
         try:
-            TunnelHandler(tls, self.client_address, self.server)
+            TunnelHandler(tls, self.client_address, self.server, number)
         except (ssl.SSLError, OSError):
             pass
         finally:
