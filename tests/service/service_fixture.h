@@ -129,7 +129,7 @@ protected:
     void publish_launcher(const std::string& version, std::vector<std::string> extra = {}) {
         std::vector<std::string> arguments{"launcher", version};
         if (kTargetPlatform.setup_programs == SetupPrograms::run)
-            arguments.push_back("installer");
+            arguments.emplace_back("installer");
         else
             arguments.insert(arguments.end(), {"archive", "--entry", "README.txt=x"});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
