@@ -99,6 +99,7 @@ def test_install_launch_and_uninstall_the_archive_product(driver, data_home):
 def test_the_hub_installs_as_an_archive_and_the_launcher_update_names_the_package_manager(
         driver, data_home):
     apps = os.path.join(data_home, "Velmora", "Launcher", "apps", "gaming-hub")
+    click_button_with_text(driver, "Library")
     click(driver, f'{HUB_CARD} button[aria-label="Install Orvanta Gaming Hub"]')
     click(driver, f'{HUB_CARD} button[aria-label="Launch Orvanta Gaming Hub"]')
     product, version, folder = launch_reported("Orvanta Gaming Hub")
