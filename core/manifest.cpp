@@ -139,13 +139,17 @@ bool is_launch_path_character(char c) {
            c == '_';
 }
 
+bool names_a_program(std::string_view path, ProgramNames rule) {
+    return rule == ProgramNames::any || ascii_lower(path).ends_with(".exe");
+}
+
 // A relative path to a program inside the unpacked folder, with forward slashes; nothing when
 // it could point anywhere else or at anything but a program.
-std::optional<std::string> normalized_launch_path(std::string_view raw) {
+std::optional<std::string> normalized_launch_path(std::string_view raw, ProgramNames rule) {
     std::string path(trim_unicode_white_space(raw));
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty() || path.size() > kLongestLaunchPath || path.front() == '/' ||
-        path.find(':') != std::string::npos || !ascii_lower(path).ends_with(".exe"))
+        path.find(':') != std::string::npos || !names_a_program(path, rule))
         return std::nullopt;
     std::size_t start = 0;
     for (;;) {
@@ -225,6 +229,10 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
         release.kind = PackageKind::installer;
     else
         return rejected(reason::package_type);
+    // A setup program the platform cannot run is no build for it: the page then offers no
+    // install that could never finish.
+    if (release.kind == PackageKind::installer && platform.setup_programs == SetupPrograms::refused)
+        return rejected(platform.missing_reason);
 
     if (asset.install_mode) {
         const std::string_view expected =
@@ -245,7 +253,7 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
     // A setup program starts itself; what the manifest says about launching it is not used.
     if (release.kind == PackageKind::archive) {
         if (asset.launch) {
-            release.launch = normalized_launch_path(*asset.launch);
+            release.launch = normalized_launch_path(*asset.launch, platform.program_names);
             if (!release.launch)
                 return rejected(reason::launch_path);
         }

@@ -42,7 +42,8 @@ enum class ManifestErrorKind { unreadable, rejected };
 using ManifestError = Failure<ManifestErrorKind>;
 
 // Reads and validates the text of a latest.json fetched from bucket folder `folder`, taking the
-// package of `platform` (the build's own unless a caller names another).
+// package of `platform` (the build's own unless a caller names another). A setup program in the
+// entry of a platform that cannot run one is rejected as if the entry were missing.
 // No input or output; safe on any thread.
 std::expected<Release, ManifestError>
 parse_release(std::string_view text, std::string_view folder,

@@ -59,7 +59,9 @@ Described<ExitOutcome> start_elevated(const std::filesystem::path& program,
                                       const std::optional<std::filesystem::path>& working_folder,
                                       ElevatedWait wait);
 
-// Shows a folder in the system's file manager (Explorer; xdg-open on Linux). Does not wait.
+// Shows a folder in the system's file manager (Explorer; xdg-open on Linux). Does not wait for
+// the file manager. On Linux xdg-open's own verdict is read (for up to 5 seconds): a missing
+// xdg-open, no program for the folder, or a program that failed at once is a failure.
 Described<void> open_folder(const std::filesystem::path& folder);
 
 // Opens the installed-apps page of Windows Settings. Does not wait. Linux has no such page and
@@ -67,7 +69,8 @@ Described<void> open_folder(const std::filesystem::path& folder);
 Described<void> open_app_settings();
 
 // Opens an https address in the default browser. Refuses, with kOnlyHttpsAddresses, any
-// address that is_openable_https_address rejects. Does not wait.
+// address that is_openable_https_address rejects. Does not wait for the browser; on Linux
+// xdg-open's verdict is read as for open_folder.
 Described<void> open_https_address(std::string_view address);
 
 // `text` as one single-quoted PowerShell string: single quotes doubled, wrapped in single quotes.

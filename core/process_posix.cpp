@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -133,6 +135,50 @@ Described<void> start_detached(SpawnRequest request) {
     return {};
 }
 
+// How long xdg-open is given to say whether it found a program. It ends at once when it finds
+// none; in desktops it has no helper for it runs the program it found in the foreground, so a
+// run still going after this long is a program that opened.
+constexpr auto kDesktopOpenVerdictTime = std::chrono::seconds(5);
+
+// The documented exit statuses of xdg-open, as the user reads them.
+std::string describe_desktop_open_status(std::uint32_t status) {
+    const std::string code = " (xdg-open exit status " + std::to_string(status) + ")";
+    switch (status) {
+    case 2:
+        return "It does not exist" + code;
+    case 3:
+        return "No program is set up to open it" + code;
+    case 4:
+        return "The program set up to open it failed" + code;
+    default:
+        return "It could not be opened" + code;
+    }
+}
+
+// Hands `target` to the desktop's default program through xdg-open and reads its verdict.
+Described<void> open_with_desktop(std::string target) {
+    const std::filesystem::path opener = "xdg-open";
+    // resolve_program leaves a bare name only when PATH has no such program.
+    if (!resolve_program(opener).has_parent_path())
+        return fail("Nothing can open it: xdg-open is not installed (the xdg-utils package)");
+    auto pid = spawn({opener, {std::move(target)}, std::nullopt, StandardStreams::null_device});
+    if (!pid)
+        return fail(std::move(pid.error()));
+    // The waiting thread outlives this call when xdg-open keeps running: it then collects the
+    // exit status once the program ends, so no zombie stays behind.
+    auto outcome = std::make_shared<std::promise<Described<ExitOutcome>>>();
+    auto verdict = outcome->get_future();
+    std::thread([pid = *pid, outcome] { outcome->set_value(wait_for(pid)); }).detach();
+    if (verdict.wait_for(kDesktopOpenVerdictTime) == std::future_status::timeout)
+        return {};
+    auto ended = verdict.get();
+    if (!ended)
+        return fail(std::move(ended.error()));
+    if (ended->exit_code != 0)
+        return fail(describe_desktop_open_status(ended->exit_code));
+    return {};
+}
+
 bool has_msi_extension(const std::filesystem::path& package) {
     // path::extension treats a name whose only dot comes first (".msi") as having none.
     const std::string extension = package.filename().extension().string();
@@ -174,7 +220,7 @@ Described<ExitOutcome> start_elevated(const std::filesystem::path&, std::span<co
 }
 
 Described<void> open_folder(const std::filesystem::path& folder) {
-    return start_detached({"xdg-open", {folder.string()}, std::nullopt});
+    return open_with_desktop(folder.string());
 }
 
 Described<void> open_app_settings() {
@@ -184,7 +230,7 @@ Described<void> open_app_settings() {
 Described<void> open_https_address(std::string_view address) {
     if (!is_openable_https_address(address))
         return fail(std::string(kOnlyHttpsAddresses));
-    return start_detached({"xdg-open", {std::string(address)}, std::nullopt});
+    return open_with_desktop(std::string(address));
 }
 
 } // namespace velmora

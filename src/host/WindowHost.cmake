@@ -104,7 +104,7 @@ else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VELMORA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
     target_sources(velmora_host PRIVATE host/host_gtk.cpp host/page_response.cpp
-                                        host/tile_painting_gtk.cpp)
+                                        host/tile_painting_gtk.cpp host/engine_folders_gtk.cpp)
     target_link_libraries(velmora_host PUBLIC PkgConfig::VELMORA_WEBKIT)
     if(VELMORA_AUTOMATION)
         target_sources(velmora_host PRIVATE host/host_automation_webdriver.cpp)

@@ -5,6 +5,7 @@
 
 #include "core/version.h"
 #include "src/host/bridge_script.h"
+#include "src/host/engine_folders_gtk.h"
 #include "src/host/host_automation.h"
 #include "src/host/page_policy.h"
 #include "src/host/page_response.h"
@@ -239,7 +240,7 @@ bool GtkHost::create_main_window() {
 }
 
 WebKitWebView* GtkHost::create_view() {
-    WebKitWebContext* context = webkit_web_context_new();
+    WebKitWebContext* context = new_web_context_in_data_folder();
     // A memory cache, so that a font or an image the page uses in several places is fetched and
     // decoded once and a preloaded font serves the style sheet (without one the engine fetches
     // each again); the page's files are marked cacheable for it (cache_control_for).

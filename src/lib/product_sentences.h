@@ -28,6 +28,11 @@ inline std::string install_not_recorded(std::string_view error) {
 inline std::string update_not_started(std::string_view error) {
     return "The update could not be started (" + std::string(error) + ").";
 }
+inline std::string from_package_manager(std::string_view version) {
+    return "Version " + std::string(version) +
+           " is available from your package manager. Update the velmora-launcher package to "
+           "get it.";
+}
 
 // --- uninstall
 inline constexpr std::string_view kWaitForInstall = "Wait for the current install to finish.";

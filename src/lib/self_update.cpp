@@ -2,6 +2,7 @@
 
 #include "core/catalog.h"
 #include "core/process.h"
+#include "core/target_platform.h"
 #include "core/version_compare.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
@@ -16,6 +17,12 @@ namespace {
 
 using namespace sentences;
 
+// Where a newer launcher comes from: its own setup program, or, where setup programs are not
+// run, the system's package manager, which installed the launcher and alone may replace it.
+bool updates_through_package_manager() {
+    return kTargetPlatform.setup_programs == SetupPrograms::refused;
+}
+
 // The published launcher release when it is an update for the running launcher.
 Described<std::optional<Release>> find_update(const AppState& state) {
     // The launcher's releases live in the reserved bucket folder named like its id.
@@ -23,9 +30,12 @@ Described<std::optional<Release>> find_update(const AppState& state) {
     if (!fetched)
         return fail(std::move(fetched.error()));
     auto& release = *fetched;
-    // The launcher never unpacks itself: an archive is never offered, whatever its version.
-    if (!release || release->kind != PackageKind::installer ||
-        !is_newer(release->version, state.launcher_version))
+    if (!release || !is_newer(release->version, state.launcher_version))
+        return std::optional<Release>();
+    // The launcher never unpacks itself: an archive is never offered for download, whatever
+    // its version. Where the package manager updates the launcher, the package is never
+    // fetched, so only the version counts.
+    if (release->kind != PackageKind::installer && !updates_through_package_manager())
         return std::optional<Release>();
     return std::move(release);
 }
@@ -49,6 +59,8 @@ Described<void> install_launcher_update(const AppState& state, AppHandle& app) {
     if (!*update)
         return fail(std::string(kLauncherAlreadyUpToDate));
     const Release& release = **update;
+    if (updates_through_package_manager())
+        return fail(from_package_manager(release.version));
 
     auto job = JobEntry::begin(*state.install_jobs, kLauncherId);
     if (!job)

@@ -11,7 +11,7 @@
 namespace velmora {
 namespace {
 
-constexpr std::string_view kCouldNotStart = "the Velmora Launcher could not start";
+constexpr std::string_view kCouldNotStart = "The Velmora Launcher could not start";
 constexpr std::string_view kStillStarting = "The launcher is still starting.";
 
 // The shared state, written once by the setup step on the window's thread and read by the

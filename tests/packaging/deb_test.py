@@ -48,6 +48,28 @@ def files_in(tree):
     return {str(path.relative_to(tree)) for path in tree.rglob("*") if not path.is_dir()}
 
 
+def wait_for_path(path, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if path.exists():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def written_outside(home, data_folder):
+    """What lies under HOME's cache and data folders, other than the data folder and the
+    folders that lead to it, as paths relative to HOME."""
+    leading = set(data_folder.parents)
+    strays = []
+    for top in (home / ".cache", home / ".local/share"):
+        for path in sorted(top.rglob("*")) if top.exists() else []:
+            if path == data_folder or data_folder in path.parents or path in leading:
+                continue
+            strays.append(str(path.relative_to(home)))
+    return strays
+
+
 def window_of(pid_title, seconds=60):
     """The id of the visible window titled Velmora Launcher, waiting up to `seconds`."""
     deadline = time.monotonic() + seconds
@@ -102,11 +124,16 @@ def main():
             print("note lintian " + line)
     check("lintian reports no errors", not errors, "; ".join(errors))
 
-    # The packaged program opens its window, whose class groups it with the desktop entry.
+    # The packaged program opens its window, whose class groups it with the desktop entry. Its
+    # home is fresh and the XDG folders are the defaults, so every file it writes can be seen.
+    # The runtime folder is a private one, as a login session provides: without it GLib's
+    # settings and the accessibility bus put their sockets under ~/.cache.
     home = work / "home"
-    environment = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"),
-                       XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"),
-                       NO_AT_BRIDGE="1")
+    runtime = work / "runtime"
+    runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
+    environment = {name: value for name, value in os.environ.items() if not name.startswith("XDG_")}
+    environment.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), NO_AT_BRIDGE="1")
+    data_folder = home / ".local/share/Velmora/Launcher"
     program = subprocess.Popen([str(tree / "usr/bin/velmora-launcher")], env=environment,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     window = window_of("Velmora Launcher")
@@ -115,12 +142,28 @@ def main():
         wm_class = run("xprop", "-id", window, "WM_CLASS").stdout
         check("the window's class is the application id", f'"{APP_ID}"' in wm_class,
               wm_class.strip())
+        check("the web engine keeps its files in the data folder",
+              wait_for_path(data_folder / "WebKit"), "no WebKit folder in the data folder")
     program.send_signal(signal.SIGTERM)
     try:
         program.wait(20)
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
+    # Once it has ended, uninstalling the package and removing the data folder must leave
+    # nothing of it behind.
+    strays = written_outside(home, data_folder)
+    check("nothing is written under ~/.cache or ~/.local/share outside the data folder",
+          not strays, ", ".join(strays[:20]))
+
+    # Without a display it says so in one sentence and ends.
+    headless = {name: value for name, value in environment.items()
+                if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    alone = run(tree / "usr/bin/velmora-launcher", env=headless, timeout=60)
+    expected = "The Velmora Launcher could not start: the display could not be opened\n"
+    check("without a display it ends with status 1 and one sentence",
+          alone.returncode == 1 and alone.stderr == expected,
+          f"status {alone.returncode}: {alone.stderr[-500:]!r}")
 
     print(f"{results['passed']} passed, {results['failed']} failed")
     return 1 if results["failed"] else 0

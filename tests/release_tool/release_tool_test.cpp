@@ -69,6 +69,8 @@ TEST_F(ReleaseToolTest, MakeThenCheckRoundTripsSampleReleases) {
         std::size_t size;
         std::vector<std::string> options;
         Release expected; // size and checksum filled in from the file
+        // Setup programs are Windows releases: a Linux entry may not hold one.
+        const TargetPlatform& platform = kTargetPlatform;
     };
     const std::string archive_url = kBucket + "/tavelle-engine/win/TavelleEngine-1.4.0.zip";
     const std::string setup_url = kBucket + "/pc-module/Setup.exe";
@@ -95,19 +97,23 @@ TEST_F(ReleaseToolTest, MakeThenCheckRoundTripsSampleReleases) {
              Release hub = release("2.1.0", setup_url, "Setup.exe", PackageKind::installer);
              hub.code_signed = true;
              return hub;
-         }()},
+         }(),
+         kWindowsX64},
         // The download saved under a name of its own; the extensions agree in any case.
         {"hub.MSI",
          4096,
          {"--folder", "pc-module", "--version", "V2", "--url", kBucket + "/pc-module/2/hub.msi",
           "--filename", "OrvantaGamingHub-2.msi"},
          release("V2", kBucket + "/pc-module/2/hub.msi", "OrvantaGamingHub-2.msi",
-                 PackageKind::installer)},
+                 PackageKind::installer),
+         kWindowsX64},
     };
     for (Sample& sample : samples) {
         const std::string bytes = package_bytes(sample.size);
+        const std::string platform_key(sample.platform.key);
         sample.options.insert(sample.options.begin(),
                               {"make", "--package", package(sample.file, bytes)});
+        sample.options.insert(sample.options.end(), {"--platform", platform_key});
         sample.expected.size_bytes = bytes.size();
         sample.expected.sha256 = sha256_hex(bytes);
 
@@ -115,23 +121,25 @@ TEST_F(ReleaseToolTest, MakeThenCheckRoundTripsSampleReleases) {
         ASSERT_EQ(made.status, ExitStatus::success) << sample.file << ": " << made.err;
         EXPECT_EQ(made.err, "");
         const auto folder_name = sample.options[std::size_t(4)];
-        const auto parsed = parse_release(made.out, folder_name);
+        const auto parsed = parse_release(made.out, folder_name, sample.platform);
         ASSERT_TRUE(parsed) << parsed.error().text;
         EXPECT_EQ(*parsed, sample.expected) << made.out;
 
-        const auto checked = run_tool({"check", manifest_file(made.out), "--folder", folder_name});
+        const auto checked = run_tool({"check", manifest_file(made.out), "--folder", folder_name,
+                                       "--platform", platform_key});
         EXPECT_EQ(checked.status, ExitStatus::success) << checked.err;
         EXPECT_EQ(checked.err, "");
         EXPECT_NE(checked.out.find("sha256        " + sample.expected.sha256 + "\n"),
                   std::string::npos)
             << checked.out;
         // The same file read for another bucket folder: the launcher refuses the address.
-        EXPECT_EQ(
-            run_tool({"check", path_to_utf8(folder / "latest.json"), "--folder", "other"}).err,
-            safety_check_sentence(
-                "release manifest was rejected: download address is outside the release "
-                "bucket") +
-                "\n");
+        EXPECT_EQ(run_tool({"check", path_to_utf8(folder / "latest.json"), "--folder", "other",
+                            "--platform", platform_key})
+                      .err,
+                  safety_check_sentence(
+                      "release manifest was rejected: download address is outside the release "
+                      "bucket") +
+                      "\n");
     }
 }
 
@@ -171,6 +179,26 @@ TEST_F(ReleaseToolTest, CheckPrintsTheReleaseAsTheLauncherSeesIt) {
                                "\n"
                                "launch        bin/Engine.exe\n"
                                "launch_args   [\"a\xC3\xA9 x\", \"\"]\n");
+}
+
+TEST_F(ReleaseToolTest, CheckGivesTheLinuxSentenceForASetupProgramInTheLinuxEntry) {
+    const std::string setup_entry = "{\"url\": \"" + kBucket +
+                                    "/pc-module/HubSetup.exe\", \"size_bytes\": 5, \"sha256\": \"" +
+                                    std::string(64, 'a') + "\"}";
+    const std::string both =
+        manifest_file(R"({"version": "2.1.0", "platforms": {"linux-x86_64": )" + setup_entry +
+                      R"(, "windows-x86_64": )" + setup_entry + "}}");
+    const auto on_linux =
+        run_tool({"check", both, "--folder", "pc-module", "--platform", "linux-x86_64"});
+    EXPECT_EQ(on_linux.status, ExitStatus::failed);
+    EXPECT_EQ(on_linux.out, "");
+    EXPECT_EQ(on_linux.err, "The release information failed a safety check: release manifest was "
+                            "rejected: no Linux x64 build.\n");
+    const auto on_windows =
+        run_tool({"check", both, "--folder", "pc-module", "--platform", "windows-x86_64"});
+    EXPECT_EQ(on_windows.status, ExitStatus::success) << on_windows.err;
+    EXPECT_NE(on_windows.out.find("kind          installer\n"), std::string::npos)
+        << on_windows.out;
 }
 
 TEST_F(ReleaseToolTest, CheckAppliesTheLaunchersTextLimitAndDecoding) {
@@ -217,6 +245,7 @@ TEST_F(ReleaseToolTest, MakeRefusesWhatTheLauncherWouldAndPrintsNothing) {
     const std::string zip = package("Hub.zip", "zip bytes");
     const std::string empty = package("Empty.zip", "");
     const std::string setup = package("Setup.exe", "setup bytes");
+    const std::string msi = package("Setup.MSI", "msi bytes");
     const auto make = [&](const std::string& file, const std::string& url,
                           std::vector<std::string> extra = {}) {
         std::vector<std::string> arguments{"make",      "--folder", "pc-module",
@@ -241,15 +270,21 @@ TEST_F(ReleaseToolTest, MakeRefusesWhatTheLauncherWouldAndPrintsNothing) {
          refused + "file name does not match the download address"},
         {make(zip, "/pc-module/Hub.zip", {"--filename", "my hub.zip"}), refused + "file name"},
         {make(zip, "/pc-module/Hub.zip", {"--launch", "../Game.exe"}), refused + "launch path"},
+        // Linux has no uninstall registry for a setup to leave its copy in: not a Linux build.
+        {make(setup, "/pc-module/Setup.exe", {"--platform", "linux-x86_64"}),
+         refused + "no Linux x64 build"},
+        {make(msi, "/pc-module/Setup.MSI", {"--platform", "linux-x86_64"}),
+         refused + "no Linux x64 build"},
         {make(zip, "/pc-module/Hub.zip", {"--arg", "a\tb"}), refused + "launch arguments"},
         // What the launcher would accept but silently drop or misread.
-        {make(setup, "/pc-module/Setup.exe", {"--launch", "Game.exe"}),
+        {make(setup, "/pc-module/Setup.exe",
+              {"--launch", "Game.exe", "--platform", "windows-x86_64"}),
          "velmora-release make: --launch and --arg are for archives (.zip); the launcher ignores "
          "them for a setup program"},
         {make(zip, "/pc-module/Hub.zip", {"--released-at", std::string(41, '1')}),
          "velmora-release make: the launcher shows no release time unless --released-at is 1 to "
          "40 bytes long after trimming"},
-        {make(zip, "/pc-module/Hub.exe"),
+        {make(zip, "/pc-module/Hub.exe", {"--platform", "windows-x86_64"}),
          "velmora-release make: the package Hub.zip does not have the extension of the file the "
          "launcher saves (Hub.exe)"},
     };

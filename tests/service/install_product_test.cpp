@@ -3,6 +3,7 @@
 
 #include "src/lib/install.h"
 #include "src/lib/product_commands.h"
+#include "src/lib/status.h"
 #include "tests/service/service_fixture.h"
 
 #include <future>
@@ -155,6 +156,8 @@ TEST_F(InstallProduct, AStateFileThatCannotBeSavedKeepsEveryVersionFolder) {
 }
 
 TEST_F(InstallProduct, ASetupRunsToItsEndAndItsExitCodeIsNotAFailure) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::refused)
+        GTEST_SKIP() << testing::kSetupProgramsRunOnWindows;
     for (int exit_code : {0, 3}) {
         publish({"pc-module", "2.0.0", "installer", "--exit-code", std::to_string(exit_code)});
         auto status = install_product(state, app, "gaming-hub");
@@ -173,6 +176,27 @@ TEST_F(InstallProduct, ASetupRunsToItsEndAndItsExitCodeIsNotAFailure) {
                   R"({"id":"gaming-hub","phase":"installing","received":0,"total":0})"));
     EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
     EXPECT_FALSE(fs::exists(paths.state_file()));
+}
+
+TEST_F(InstallProduct, ASetupProgramWhereNoneRunsIsNoBuildAndNothingIsFetched) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::run)
+        GTEST_SKIP() << "this build runs setup programs";
+    publish({"pc-module", "2.0.0", "installer"});
+    const std::string reason = "The release information failed a safety check: release manifest "
+                               "was rejected: no Linux x64 build.";
+
+    auto status = refresh_product(state, "gaming-hub");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->availability, Availability::unreachable);
+    EXPECT_EQ(status->message, reason);
+    EXPECT_EQ(status->latest, std::nullopt);
+
+    auto install = install_product(state, app, "gaming-hub");
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), reason);
+    EXPECT_TRUE(app.events().empty()) << "no download began";
+    EXPECT_TRUE(lines_of(setup_log).empty());
+    EXPECT_EQ(state.install_jobs->is_running("gaming-hub"), false);
 }
 
 TEST_F(InstallProduct, CancelDuringTheDownloadEndsTheInstallAndFreesTheId) {
@@ -216,6 +240,8 @@ TEST_F(InstallProduct, ASecondInstallOfTheSameIdIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(InstallProduct, CancelWhileTheSetupRunsChangesNothing) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::refused)
+        GTEST_SKIP() << testing::kSetupProgramsRunOnWindows;
     publish({"pc-module", "2.0.0", "installer", "--sleep", "1.5"});
     auto install =
         std::async(std::launch::async, [&] { return install_product(state, app, "gaming-hub"); });

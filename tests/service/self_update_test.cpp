@@ -15,6 +15,8 @@ using ::testing::ElementsAre;
 class SelfUpdate : public testing::ServiceTest {};
 
 TEST_F(SelfUpdate, OnlyAStrictlyNewerSetupIsOffered) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::refused)
+        GTEST_SKIP() << testing::kSetupProgramsRunOnWindows;
     auto nothing = check_launcher_update(state);
     ASSERT_TRUE(nothing) << nothing.error();
     EXPECT_EQ(*nothing, std::nullopt) << "an unpublished launcher is current";
@@ -45,6 +47,43 @@ TEST_F(SelfUpdate, OnlyAStrictlyNewerSetupIsOffered) {
     EXPECT_TRUE(app.exits().empty());
 }
 
+TEST_F(SelfUpdate, WhereThePackageManagerUpdatesANewerVersionIsNamedNeverFetched) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::run)
+        GTEST_SKIP() << "this build updates itself with its setup program";
+    const struct {
+        const char* version;
+        std::optional<std::string> offered;
+    } cases[] = {
+        {"0.1.0", std::nullopt},
+        {"0.0.9", std::nullopt},
+        {"0.2.0", "0.2.0"},
+    };
+    for (const auto& c : cases) {
+        publish_launcher(c.version);
+        auto check = check_launcher_update(state);
+        ASSERT_TRUE(check) << check.error();
+        EXPECT_EQ(check->has_value(), c.offered.has_value()) << c.version;
+        auto install = install_launcher_update(state, app);
+        ASSERT_FALSE(install);
+        EXPECT_EQ(install.error(), c.offered
+                                       ? "Version " + *c.offered +
+                                             " is available from your package manager. Update the "
+                                             "velmora-launcher package to get it."
+                                       : "The launcher is already up to date.");
+    }
+    EXPECT_TRUE(app.events().empty()) << "nothing was downloaded";
+    EXPECT_TRUE(app.exits().empty());
+    EXPECT_FALSE(std::filesystem::exists(paths.downloads_folder() / "launcher"));
+
+    // A setup program is no Linux build, for the launcher as for the products.
+    publish({"launcher", "0.3.0", "installer"});
+    auto check = check_launcher_update(state);
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error(), "The release information failed a safety check: release manifest "
+                             "was rejected: no Linux x64 build.");
+    EXPECT_TRUE(lines_of(setup_log).empty());
+}
+
 TEST_F(SelfUpdate, AFailedFetchIsTheAnswerOfBoth) {
     bucket.fault("/launcher/latest.json", {{"status", 503}});
     auto check = check_launcher_update(state);
@@ -56,6 +95,8 @@ TEST_F(SelfUpdate, AFailedFetchIsTheAnswerOfBoth) {
 }
 
 TEST_F(SelfUpdate, TheNewestReleaseIsDownloadedStartedAndTheLauncherAskedToEnd) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::refused)
+        GTEST_SKIP() << testing::kSetupProgramsRunOnWindows;
     publish({"launcher", "0.2.0", "installer"});
     ASSERT_TRUE(check_launcher_update(state));
     publish({"launcher", "0.3.0", "installer"}); // published between the check and the install
@@ -74,6 +115,8 @@ TEST_F(SelfUpdate, TheNewestReleaseIsDownloadedStartedAndTheLauncherAskedToEnd) 
 }
 
 TEST_F(SelfUpdate, ACancelledDownloadLeavesTheIdFreeForTheNextTry) {
+    if (kTargetPlatform.setup_programs == SetupPrograms::refused)
+        GTEST_SKIP() << testing::kSetupProgramsRunOnWindows;
     publish({"launcher", "0.2.0", "installer"});
     slow_down("/launcher/launcher-setup-0.2.0.exe");
     auto install =

@@ -83,6 +83,10 @@ private:
     std::vector<int> m_exits;
 };
 
+// Why the tests of setup programs are skipped in Linux builds; the Windows lane runs them.
+inline constexpr const char* kSetupProgramsRunOnWindows =
+    "setup programs are Windows releases: a Linux build reads them as no build";
+
 class ServiceTest : public ::testing::Test {
 protected:
     TempFolder temp;
@@ -118,6 +122,18 @@ protected:
                 passed.push_back(arguments[i]);
         }
         bucket.publish(passed);
+    }
+
+    // The launcher's own release as this platform publishes it: a setup program, or where the
+    // package manager updates the launcher, an archive of which only the version is read.
+    void publish_launcher(const std::string& version, std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"launcher", version};
+        if (kTargetPlatform.setup_programs == SetupPrograms::run)
+            arguments.emplace_back("installer");
+        else
+            arguments.insert(arguments.end(), {"archive", "--entry", "README.txt=x"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        publish(arguments);
     }
 
     // Sends the package at `package_path` in small pieces with a pause after each, so that a

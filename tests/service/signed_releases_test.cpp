@@ -134,7 +134,7 @@ TEST_F(SignedReleases, ASignatureMadeWithTheKeyFileFormIsAccepted) {
 }
 
 TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
-    publish({"launcher", "0.2.0", "installer"});
+    publish_launcher("0.2.0");
     const auto check = check_launcher_update(state);
     ASSERT_FALSE(check);
     EXPECT_EQ(check.error(), kMissing);
@@ -144,7 +144,7 @@ TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
     EXPECT_TRUE(app.exits().empty());
     EXPECT_TRUE(lines_of(setup_log).empty());
 
-    publish({"launcher", "0.2.0", "installer", "--sign-key", kSecondKeyPem});
+    publish_launcher("0.2.0", {"--sign-key", kSecondKeyPem});
     const auto offered = check_launcher_update(state);
     ASSERT_TRUE(offered) << offered.error();
     ASSERT_TRUE(*offered);

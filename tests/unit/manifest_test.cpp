@@ -242,6 +242,68 @@ TEST(Manifest, EachPlatformReadsOnlyItsOwnEntry) {
               kTargetPlatform.key == kLinuxX64.key ? "Hub-linux.zip" : "Hub.zip");
 }
 
+TEST(Manifest, ASetupProgramIsNoBuildWhereSetupsCannotRun) {
+    const struct {
+        const char* url_file;
+        const char* filename; // empty: none given
+    } packages[] = {
+        {"HubSetup.exe", ""},
+        {"HubSetup.msi", ""},
+        {"HubSetup.MSI", ""},
+        {"HubSetup.exe", "Other.EXE"},
+    };
+    for (const auto& package : packages) {
+        Entry entry;
+        entry.url = quoted(kBase + "/pc-module/" + package.url_file);
+        if (*package.filename)
+            entry.filename = quoted(package.filename);
+        // The same entry under both keys: only the platform decides.
+        const std::string text = R"({"version": "1", "platforms": {"windows-x86_64": )" +
+                                 entry.json() + R"(, "linux-x86_64": )" + entry.json() + "}}";
+        const auto windows = parse_release(text, "pc-module", kWindowsX64);
+        ASSERT_TRUE(windows) << windows.error().text;
+        EXPECT_EQ(windows->kind, PackageKind::installer);
+        const auto linux_build = parse_release(text, "pc-module", kLinuxX64);
+        ASSERT_FALSE(linux_build) << package.url_file;
+        EXPECT_EQ(linux_build.error().text, rejected("no Linux x64 build"));
+    }
+    // An archive is a build on both.
+    const std::string archive =
+        R"({"version": "1", "platforms": {"linux-x86_64": )" + Entry{}.json() + "}}";
+    EXPECT_TRUE(parse_release(archive, "pc-module", kLinuxX64));
+}
+
+TEST(Manifest, LinuxProgramsNeedNoExeSuffix) {
+    const struct {
+        const char* launch;
+        const char* windows; // "ok" or the rejection reason
+        const char* linux_build;
+    } cases[] = {
+        {"TavelleEngine.exe", "ok", "ok"},
+        {"bin/tavelle-engine", "launch path", "ok"},
+        {"tavelle-engine", "launch path", "ok"},
+        {"../tavelle-engine", "launch path", "launch path"},
+        {"/usr/bin/tavelle-engine", "launch path", "launch path"},
+        {"bin//tavelle-engine", "launch path", "launch path"},
+        {"run(1)", "launch path", "launch path"},
+    };
+    for (const auto& c : cases) {
+        Entry entry;
+        entry.launch = quoted(c.launch);
+        const std::string text = R"({"version": "1", "platforms": {"windows-x86_64": )" +
+                                 entry.json() + R"(, "linux-x86_64": )" + entry.json() + "}}";
+        const auto outcome_on = [&](const TargetPlatform& platform) {
+            const auto release = parse_release(text, "pc-module", platform);
+            return release ? std::string("ok") : release.error().text;
+        };
+        const auto expected = [](const char* reason) {
+            return std::string_view(reason) == "ok" ? std::string("ok") : rejected(reason);
+        };
+        EXPECT_EQ(outcome_on(kWindowsX64), expected(c.windows)) << c.launch;
+        EXPECT_EQ(outcome_on(kLinuxX64), expected(c.linux_build)) << c.launch;
+    }
+}
+
 TEST(Manifest, ReleaseTimeIsKeptOnlyWhenItFits) {
     for (const auto& [released_at, kept] :
          {std::pair{std::string("  "), false}, std::pair{std::string(40, 'x'), true},

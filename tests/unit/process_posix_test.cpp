@@ -159,6 +159,38 @@ TEST_F(ProcessPosix, OpensFoldersAndAddressesThroughXdgOpen) {
     setenv("PATH", old_path.c_str(), 1);
 }
 
+TEST_F(ProcessPosix, XdgOpenFailuresReachTheCallerAsSentences) {
+    const auto tools = m_temp / "tools";
+    write_recorder(tools / "xdg-open");
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (tools.string() + ":" + old_path).c_str(), 1);
+    const struct {
+        const char* exit_code;
+        const char* text;
+    } cases[] = {
+        {"2", "It does not exist (xdg-open exit status 2)"},
+        {"3", "No program is set up to open it (xdg-open exit status 3)"},
+        {"4", "The program set up to open it failed (xdg-open exit status 4)"},
+        {"1", "It could not be opened (xdg-open exit status 1)"},
+    };
+    for (const auto& c : cases) {
+        setenv("VELMORA_EXIT_CODE", c.exit_code, 1);
+        EXPECT_EQ(open_folder(m_temp.path()), fail(std::string(c.text))) << c.exit_code;
+        EXPECT_EQ(open_https_address("https://velmora.example/news"), fail(std::string(c.text)))
+            << c.exit_code;
+    }
+
+    // Without xdg-open at all.
+    const auto empty = m_temp / "empty";
+    std::filesystem::create_directories(empty);
+    setenv("PATH", empty.c_str(), 1);
+    const auto missing =
+        fail(std::string("Nothing can open it: xdg-open is not installed (the xdg-utils package)"));
+    EXPECT_EQ(open_folder(m_temp.path()), missing);
+    EXPECT_EQ(open_https_address("https://velmora.example/news"), missing);
+    setenv("PATH", old_path.c_str(), 1);
+}
+
 TEST(ProcessPosixWithoutWindows, HasNoSettingsPageAndNoElevation) {
     EXPECT_EQ(open_app_settings(), fail(std::string(kNoAppSettingsPage)));
     EXPECT_EQ(start_elevated("/bin/true", {}, std::nullopt, ElevatedWait::until_started),

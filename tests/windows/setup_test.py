@@ -23,7 +23,7 @@ from pathlib import Path
 
 APP = "Velmora Launcher"
 KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tech.velmora.launcher"
-NO_HOST = "the Velmora Launcher could not start: this build has no window host"
+NO_HOST = "The Velmora Launcher could not start: this build has no window host"
 # The window build under Wine has no WebView2 Runtime: its dialog says so, then it ends.
 NO_RUNTIME = "Could not find the WebView2 Runtime."
 

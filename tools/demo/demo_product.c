@@ -1,8 +1,8 @@
-/* The program the demo's archive product launches: a window saying which product and version
- * runs, and from which folder. It is published under a ".exe" name, as the release rules require,
- * and is an ordinary executable on Linux all the same.
+/* The program the demo's archive products launch: a window saying which product and version
+ * runs, and from which folder. Published as "tavelle-engine" in Linux releases and as
+ * "TavelleEngine.exe" in Windows ones.
  *
- *   TavelleEngine.exe --product "Tavelle Engine" --version 1.4.0
+ *   tavelle-engine --product "Tavelle Engine" --version 1.4.0
  *
  * When VELMORA_DEMO_REPORT names a file, one line "product<TAB>version<TAB>working folder" is
  * appended to it at start, so an automated run can see that the launch happened. */

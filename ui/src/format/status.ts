@@ -1,7 +1,7 @@
 import type { ProductStatus } from '../bridge/types';
 import type { Job, UpdateState } from '../state/types';
 import { formatBytes, percentOf } from './numbers';
-import { platformName } from './platform';
+import { isLinuxBuild, platformName, thisMachine } from './platform';
 import { formatReleaseDate } from './releaseDate';
 
 export type Tone = 'ready' | 'installed' | 'update' | 'busy' | 'muted' | 'problem';
@@ -54,7 +54,8 @@ export function cardMeta(status: MaybeStatus): string {
   if (installed && latest && status.updateAvailable) {
     return `${installed.version ?? 'Installed'} installed · ${latest.version} available`;
   }
-  if (installed) return installed.version ? `Version ${installed.version}` : 'Installed on this PC';
+  if (installed)
+    return installed.version ? `Version ${installed.version}` : `Installed on ${thisMachine()}`;
   if (latest) return `Version ${latest.version} · ${formatBytes(latest.sizeBytes)}`;
   if (status.availability === 'unpublished') return `No ${platformName()} build published yet`;
   if (status.availability === 'unreachable') return 'The download service did not answer';
@@ -78,7 +79,7 @@ export function productNotice(name: string, status: MaybeStatus): ProductNotice 
     return {
       kind: 'info',
       text: status.installed
-        ? `${name} has no published build yet, so the launcher cannot update it. The copy on this PC still opens from here.`
+        ? `${name} has no published build yet, so the launcher cannot update it. The copy on ${thisMachine()} still opens from here.`
         : `${name} has no published ${platformName()} build yet. Once its first release is published it appears here, ready to install.`,
     };
   }
@@ -146,6 +147,7 @@ export function updateHint(update: UpdateState, busy: boolean): string {
     case 'current':
       return 'You have the latest version.';
     case 'available':
+      if (isLinuxBuild()) return packageManagerHint(update.update.version);
       return busy
         ? `Version ${update.update.version} is ready. Wait for the current install to finish first.`
         : `Version ${update.update.version} is ready (${formatBytes(update.update.sizeBytes)}). The launcher closes and its setup opens.`;
@@ -156,4 +158,19 @@ export function updateHint(update: UpdateState, busy: boolean): string {
     case 'idle':
       return 'The launcher looks for a newer version each time it starts.';
   }
+}
+
+/** The Linux launcher came from the package manager, which alone replaces it. */
+function packageManagerHint(version: string): string {
+  return `Version ${version} is available from your package manager. Update the velmora-launcher package to get it.`;
+}
+
+/** Whether the settings row offers to download and run the launcher's own update. */
+export function offersLauncherDownload(): boolean {
+  return !isLinuxBuild();
+}
+
+/** The sidebar's entry that leads to the settings row of a newer launcher. */
+export function launcherUpdateLabel(version: string): string {
+  return offersLauncherDownload() ? `Update to ${version}` : `Version ${version} available`;
 }

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Overview, ProductStatus } from '../bridge/types';
 import { build, copy, deferred, scriptedBridge, status } from '../testing/scriptedBridge';
 import { App } from './App';
@@ -165,6 +165,31 @@ describe('settings', () => {
     expect(
       screen.getByText('Update to 0.2.0', { selector: '.nav__item--update .nav__name' }),
     ).toBeTruthy();
+  });
+});
+
+describe('settings in the Linux build', () => {
+  afterEach(() => vi.unstubAllEnvs());
+
+  it('a newer launcher is named with the package manager and never downloaded', async () => {
+    vi.stubEnv('VITE_VELMORA_PLATFORM', 'Linux');
+    const { bridge } = await renderWith(IDS.map((id) => status(id, { latest: build() })));
+    bridge.checkLauncherUpdate.mockResolvedValue({ version: '0.2.0', sizeBytes: 4_194_304 });
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Check for updates' }));
+    expect(
+      await screen.findByText(
+        'Version 0.2.0 is available from your package manager. Update the velmora-launcher package to get it.',
+        { selector: '.row__hint' },
+      ),
+    ).toBeTruthy();
+    const main = within(screen.getByRole('main'));
+    expect(main.queryByRole('button', { name: /Update to/ })).toBeNull();
+    expect(main.getByRole('button', { name: 'Check for updates' })).toBeTruthy();
+    expect(
+      screen.getByText('Version 0.2.0 available', { selector: '.nav__item--update .nav__name' }),
+    ).toBeTruthy();
+    expect(bridge.installLauncherUpdate).not.toHaveBeenCalled();
   });
 });
 

@@ -1,6 +1,6 @@
 import { settingsLinks } from '../catalog/catalog';
 import { percentOf } from '../format/numbers';
-import { updateHint } from '../format/status';
+import { offersLauncherDownload, updateHint } from '../format/status';
 import { useRef } from 'preact/hooks';
 import type { LauncherState } from '../state/types';
 import { useAnnouncement } from './announcement';
@@ -38,7 +38,7 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
               {announcedHint}
             </span>
           </div>
-          {update.step === 'available' && (
+          {update.step === 'available' && offersLauncherDownload() && (
             <button
               type="button"
               class="btn btn--primary btn--sm"
@@ -48,16 +48,17 @@ export function SettingsPage({ launcher }: { launcher: LauncherState }) {
               <Icon name="update" size={16} /> Update to {update.update.version}
             </button>
           )}
-          {update.step !== 'available' && update.step !== 'downloading' && (
-            <button
-              type="button"
-              class="btn btn--secondary btn--sm"
-              disabled={update.step === 'checking'}
-              onClick={() => void launcher.checkUpdate()}
-            >
-              <Icon name="refresh" size={16} /> Check for updates
-            </button>
-          )}
+          {(update.step !== 'available' || !offersLauncherDownload()) &&
+            update.step !== 'downloading' && (
+              <button
+                type="button"
+                class="btn btn--secondary btn--sm"
+                disabled={update.step === 'checking'}
+                onClick={() => void launcher.checkUpdate()}
+              >
+                <Icon name="refresh" size={16} /> Check for updates
+              </button>
+            )}
         </div>
         {update.step === 'downloading' && (
           <progress

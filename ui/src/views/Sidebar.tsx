@@ -1,6 +1,6 @@
 import wordmark from '../assets/velmora-wordmark.png';
 import { productCatalog } from '../catalog/catalog';
-import { statusSummary } from '../format/status';
+import { launcherUpdateLabel, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';
 import { Icon } from './Icon';
 import type { View } from './view';
@@ -62,7 +62,8 @@ export function Sidebar({ launcher, view, onNavigate, preview }: Props) {
             class="nav__item nav__item--update"
             onClick={() => onNavigate({ name: 'settings' })}
           >
-            <Icon name="update" /> <span class="nav__name">Update to {update.update.version}</span>
+            <Icon name="update" />{' '}
+            <span class="nav__name">{launcherUpdateLabel(update.update.version)}</span>
           </button>
         )}
         <button
