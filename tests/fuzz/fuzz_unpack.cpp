@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnpackSettings settings;
     settings.max_entries = 2000;
     settings.max_unpacked_bytes = 4u << 20;
+    settings.durability = Durability::none; // a flush of the file system per input adds nothing
     (void)unpack_and_place(
         UnpackRequest{"product", archive, product / "1.0.partial", product / "1.0"}, progress,
         settings);
