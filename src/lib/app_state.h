@@ -1,9 +1,10 @@
 #pragma once
 
 // The service state every command shares. Created once by the setup step and never changed
-// afterwards, so commands read it from any thread without a lock. The two tables behind pointers
-// carry their own locks: the running installs, and the lock around state-file changes.
+// afterwards, so commands read it from any thread without a lock. What sits behind pointers
+// carries its own lock: the running installs, and the locks around the data folder's records.
 
+#include "core/seen_versions.h"
 #include "core/state_store.h"
 #include "src/lib/install_jobs.h"
 #include "src/net/http_client.h"
@@ -23,6 +24,8 @@ struct AppState {
     std::shared_ptr<InstallJobs> install_jobs = std::make_shared<InstallJobs>();
     // Held from load to save by every command that changes state.json.
     std::shared_ptr<StateLock> state_file_lock = std::make_shared<StateLock>();
+    // Held while a signed release's version is checked against seen_versions.json and recorded.
+    std::shared_ptr<SeenVersionsLock> seen_versions_lock = std::make_shared<SeenVersionsLock>();
 };
 
 } // namespace velmora
