@@ -1,5 +1,6 @@
 # The public keys release manifests must be signed with (src/net/release_keys.h). Checked here,
-# so a mistyped key fails the configuration instead of making every release look forged.
+# so a mistyped key fails the configuration instead of making every release look forged, and a
+# release build without keys (a launcher that trusts any manifest) is made only on request.
 
 # velmora_release_keys_text(KEYS OUT_VAR): KEYS separated by commas or semicolons, blanks around
 # a key ignored; OUT_VAR receives them joined by commas. Each key must be the 88-character padded
@@ -26,4 +27,33 @@ function(velmora_release_keys_text keys out_var)
     endforeach()
     list(JOIN kept "," text)
     set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# velmora_require_release_keys(KEYS_TEXT): prints how many keys the build has and fails a release
+# build (CMAKE_BUILD_TYPE Release, RelWithDebInfo or MinSizeRel: what is packaged and shipped)
+# without keys unless VELMORA_ALLOW_UNSIGNED_RELEASES says so. Debug builds (tests, fuzzing) may
+# go without.
+function(velmora_require_release_keys keys_text)
+    set(count 0)
+    if(NOT keys_text STREQUAL "")
+        string(REPLACE "," ";" keys "${keys_text}")
+        list(LENGTH keys count)
+    endif()
+    if(count GREATER 0)
+        message(STATUS "Release keys: ${count}; the launcher reads only manifests signed by one")
+        return()
+    endif()
+    if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        if(NOT VELMORA_ALLOW_UNSIGNED_RELEASES)
+            message(FATAL_ERROR
+                "A ${CMAKE_BUILD_TYPE} build needs the public keys its release manifests are "
+                "signed with: set VELMORA_RELEASE_PUBLIC_KEYS (`velmora-release keygen` makes a "
+                "key), or set VELMORA_ALLOW_UNSIGNED_RELEASES=ON to build a launcher that trusts "
+                "any manifest.")
+        endif()
+        message(STATUS "Release keys: 0; VELMORA_ALLOW_UNSIGNED_RELEASES is on, so this "
+                       "${CMAKE_BUILD_TYPE} launcher trusts any manifest")
+    else()
+        message(STATUS "Release keys: 0; this ${CMAKE_BUILD_TYPE} launcher trusts any manifest")
+    endif()
 endfunction()

@@ -53,6 +53,10 @@ std::filesystem::path LauncherPaths::state_file() const {
     return data_folder / "state.json";
 }
 
+std::filesystem::path LauncherPaths::seen_versions_file() const {
+    return data_folder / "seen_versions.json";
+}
+
 std::filesystem::path LauncherPaths::apps_folder() const {
     return data_folder / "apps";
 }

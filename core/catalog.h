@@ -45,6 +45,7 @@ struct LauncherPaths {
     std::filesystem::path data_folder;
 
     std::filesystem::path state_file() const;
+    std::filesystem::path seen_versions_file() const;
     std::filesystem::path apps_folder() const;
     std::filesystem::path product_folder(std::string_view id) const;
     std::filesystem::path version_folder(std::string_view id, std::string_view version) const;

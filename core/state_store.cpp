@@ -1,12 +1,11 @@
 #include "core/state_store.h"
 
+#include "core/durable_file.h"
 #include "core/file_ops.h"
 #include "core/json/writer.h"
-#include "core/os_error.h"
 #include "core/utf.h"
 
 #include <array>
-#include <system_error>
 
 namespace velmora {
 namespace fs = std::filesystem;
@@ -140,63 +139,14 @@ void append_record(std::string& out, const InstallRecord& record) {
     out += "}";
 }
 
-// The first of state.json.damaged, state.json.damaged.1, ... that names nothing yet.
-Described<fs::path> free_damaged_name(const fs::path& state_file) {
-    const fs::path base = fs::path(state_file).concat(".damaged");
-    for (unsigned suffix = 0;; ++suffix) {
-        fs::path candidate = base;
-        if (suffix > 0)
-            candidate.concat("." + std::to_string(suffix));
-        std::error_code error;
-        const auto status = fs::symlink_status(candidate, error);
-        if (status.type() == fs::file_type::not_found)
-            return candidate;
-        if (error)
-            return fail(describe_os_error(error));
-    }
-}
-
-// A damaged state file is renamed out of the way rather than replaced, so that a person (or a
-// later version of the launcher) can still recover the records in it.
-Described<void> set_aside(const fs::path& state_file) {
-    auto aside = free_damaged_name(state_file);
-    if (!aside)
-        return fail(aside.error());
-    return rename_path(state_file, *aside);
-}
-
-// The new content goes to the disk before it takes the state file's name: a rename that reaches
-// the disk before the data would leave an empty state.json after a power cut.
-Described<void> write_durably(const fs::path& file, std::string_view text) {
-    auto writer = FileWriter::create(file);
-    if (!writer)
-        return fail(std::move(writer.error()));
-    if (auto written = writer->write(text); !written)
-        return written;
-    if (auto synced = writer->sync(); !synced)
-        return synced;
-    return writer->close();
-}
-
 // Saving over a file whose condition is known from the load before it.
 Described<void> save_over(const fs::path& state_file, const State& state,
                           const LoadedState& before) {
     if (before.condition == StateFileCondition::unreadable)
         return fail(before.error);
-    if (state_file.has_parent_path())
-        if (auto created = create_folders(state_file.parent_path()); !created)
-            return created;
-    const fs::path temporary = fs::path(state_file).replace_extension("json.tmp");
-    if (auto written = write_durably(temporary, format_state(state)); !written)
-        return written;
-    if (before.condition == StateFileCondition::damaged)
-        if (auto aside = set_aside(state_file); !aside)
-            return aside;
-    if (auto renamed = replace_file(temporary, state_file); !renamed)
-        return renamed;
-    // The new state is in place; a folder that cannot be flushed does not make it less so.
-    (void)sync_folder(state_file.has_parent_path() ? state_file.parent_path() : fs::path("."));
-    return {};
+    const OldFile old_file =
+        before.condition == StateFileCondition::damaged ? OldFile::set_aside : OldFile::replaced;
+    return replace_file_durably(state_file, format_state(state), old_file);
 }
 
 } // namespace

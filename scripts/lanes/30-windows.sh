@@ -20,6 +20,9 @@ lane_windows() {
     fi
     local status=0
     cmake_lane windows mingw || status=1
+    # The lane checks how the setup is built, not which release keys it carries; it has none, so
+    # it says that a launcher trusting any manifest is meant.
+    local lane_cmake_options=(-DVELMORA_ALLOW_UNSIGNED_RELEASES=ON)
     lane_build windows-release mingw-release || return 1
     lane_step windows release_setup "$root" python3 packaging/windows/check_release.py \
         --build build/mingw-release --source . --max-setup-bytes "$release_setup_max_bytes"

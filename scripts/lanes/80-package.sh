@@ -3,9 +3,13 @@
 # The Linux package: the release build, `cmake --install`, the .deb made by CPack, then
 # tests/packaging/deb_test.py (files, desktop entry, AppStream, lintian, and the packaged
 # program's window under Xvfb). The Windows setup is tested in the windows lane.
+# The package is a test build without release keys: it says so with
+# VELMORA_ALLOW_UNSIGNED_RELEASES, and trusts any manifest.
 lane_package() {
     local tree="$root/build/package/install"
     rm -rf "$tree"
+    # shellcheck disable=SC2034 # read by lane_configure (scripts/test)
+    local lane_cmake_options=(-DVELMORA_ALLOW_UNSIGNED_RELEASES=ON)
     lane_build package release || return 1
     local log="$root/build/package.install.log"
     if ! { cmake --install build/release --prefix "$tree/usr" &&

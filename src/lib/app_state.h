@@ -1,10 +1,11 @@
 #pragma once
 
 // The service state every command shares. Created once by the setup step and never changed
-// afterwards, so commands read it from any thread without a lock. The two tables behind pointers
-// carry their own locks: the running installs, and the lock around state-file changes.
+// afterwards, so commands read it from any thread without a lock. What sits behind pointers
+// carries its own lock: the running installs, and the locks around the data folder's records.
 
 #include "core/data_folder_lock.h"
+#include "core/seen_versions.h"
 #include "core/state_store.h"
 #include "src/lib/install_jobs.h"
 #include "src/net/http_client.h"
@@ -27,6 +28,8 @@ struct AppState {
     // This copy's hold on the data folder, for the life of the process (setup.h); empty when the
     // folder could not be locked at all.
     std::shared_ptr<const DataFolderLock> data_folder_lock;
+    // Held while a signed release's version is checked against seen_versions.json and recorded.
+    std::shared_ptr<SeenVersionsLock> seen_versions_lock = std::make_shared<SeenVersionsLock>();
 };
 
 } // namespace velmora

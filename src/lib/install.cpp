@@ -6,6 +6,8 @@
 #include "core/state_store.h"
 #include "core/unpack.h"
 #include "core/utf.h"
+#include "core/version_compare.h"
+#include "src/lib/checked_release.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
 #include "src/lib/product_sentences.h"
@@ -96,15 +98,29 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
     return {};
 }
 
+// An install replaces the managed copy it finds: never with an older build than that copy, as
+// the launcher offers no command that asks for an exact older version.
+Described<void> refuse_older_than_installed(const AppState& state, const ProductEntry& product,
+                                            const Release& release) {
+    const std::optional<InstalledCopy> installed = installed_copy(state, product);
+    if (installed && installed->managed && installed->version &&
+        is_newer(*installed->version, release.version))
+        return fail(
+            older_than_installed(product.display_name, *installed->version, release.version));
+    return {};
+}
+
 // Everything between registering and leaving the install jobs.
 Described<void> fetch_download_and_install(const AppState& state, ProgressSink& progress,
                                            const ProductEntry& product, const CancelFlag& cancel) {
-    auto fetched = fetch_release(*state.http_client, product.bucket_folder);
+    auto fetched = fetch_checked_release(state, product.bucket_folder);
     if (!fetched)
         return fail(std::move(fetched.error()));
     if (!*fetched)
         return fail(not_published(product.display_name));
     const Release& release = **fetched;
+    if (auto refused = refuse_older_than_installed(state, product, release); !refused)
+        return refused;
 
     auto package = download_release(state, progress, product.id, release, cancel);
     if (!package)

@@ -22,6 +22,12 @@ inline std::string not_published(std::string_view name) {
 inline std::string setup_not_started(std::string_view error) {
     return "Setup could not be started (" + std::string(error) + ").";
 }
+inline std::string older_than_installed(std::string_view name, std::string_view installed,
+                                        std::string_view offered) {
+    return std::string(name) + " " + std::string(installed) +
+           " is installed, and the download server offers only the older " + std::string(offered) +
+           ", so the installed copy was kept.";
+}
 inline std::string install_not_recorded(std::string_view error) {
     return "The install could not be recorded (" + std::string(error) + ").";
 }

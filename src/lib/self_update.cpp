@@ -4,6 +4,7 @@
 #include "core/process.h"
 #include "core/target_platform.h"
 #include "core/version_compare.h"
+#include "src/lib/checked_release.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
 #include "src/lib/product_sentences.h"
@@ -26,7 +27,7 @@ bool updates_through_package_manager() {
 // The published launcher release when it is an update for the running launcher.
 Described<std::optional<Release>> find_update(const AppState& state) {
     // The launcher's releases live in the reserved bucket folder named like its id.
-    auto fetched = fetch_release(*state.http_client, kLauncherId);
+    auto fetched = fetch_checked_release(state, kLauncherId);
     if (!fetched)
         return fail(std::move(fetched.error()));
     auto& release = *fetched;

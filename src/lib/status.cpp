@@ -5,7 +5,7 @@
 #include "core/state_store.h"
 #include "core/utf.h"
 #include "core/version_compare.h"
-#include "src/net/release_client.h"
+#include "src/lib/checked_release.h"
 
 #include <system_error>
 
@@ -34,8 +34,8 @@ InstalledCopy registry_copy(const DetectedCopy& detected) {
     return InstalledCopy{detected.version, location, false, detected.program.has_value()};
 }
 
-ManifestOutcome fetch_outcome(HttpClient& client, const ProductEntry& product) {
-    auto fetched = fetch_release(client, product.bucket_folder);
+ManifestOutcome fetch_outcome(const AppState& state, const ProductEntry& product) {
+    auto fetched = fetch_checked_release(state, product.bucket_folder);
     if (!fetched) {
         return std::move(fetched.error());
     }
@@ -93,7 +93,7 @@ ProductStatus build_status(const ProductEntry& product, std::optional<InstalledC
 }
 
 ProductStatus product_status(const AppState& state, const ProductEntry& product) {
-    auto outcome = fetch_outcome(*state.http_client, product);
+    auto outcome = fetch_outcome(state, product);
     return build_status(product, installed_copy(state, product), &outcome);
 }
 

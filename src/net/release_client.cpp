@@ -13,6 +13,7 @@
 #include "src/net/text_decoding.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace velmora {
 namespace fs = std::filesystem;
@@ -57,30 +58,90 @@ HttpRequest bucket_file_request(std::string address, std::chrono::milliseconds t
     return HttpRequest{std::move(address), {{"Cache-Control", "no-cache"}}, timeout};
 }
 
+// Why a manifest could not be fetched: a signature that does not match may only be the old one
+// of a pair whose upload is under way, or that a cache still holds; the rest is final.
+enum class ManifestProblem { signature_mismatch, other };
+using ManifestFailure = Failure<ManifestProblem>;
+
+std::unexpected<ManifestFailure> manifest_failure(std::string sentence) {
+    return fail(ManifestProblem::other, std::move(sentence));
+}
+
 // Fetches the signature file and checks it against the manifest body, within what is left of
 // the manifest's deadline.
-Described<void> check_signature(HttpClient& client, const std::string& address,
-                                Clock::time_point deadline, std::string_view manifest_body,
-                                std::span<const EcPublicKey> release_keys) {
+std::expected<void, ManifestFailure> check_signature(HttpClient& client, const std::string& address,
+                                                     Clock::time_point deadline,
+                                                     std::string_view manifest_body,
+                                                     std::span<const EcPublicKey> release_keys) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds(0))
-        return fail(std::string(kServerUnreachable));
+        return manifest_failure(std::string(kServerUnreachable));
     auto response = client.get(bucket_file_request(address, left));
     if (!response)
-        return fail(std::string(kServerUnreachable));
+        return manifest_failure(std::string(kServerUnreachable));
     const int status = (*response)->status();
     if (status == 404)
-        return fail(safety_check_sentence(kSignatureMissing));
+        return manifest_failure(safety_check_sentence(kSignatureMissing));
     if (!is_success(status))
-        return fail(server_status_sentence(status));
+        return manifest_failure(server_status_sentence(status));
     const auto body = read_manifest_body(**response, deadline);
     if (!body)
-        return fail(std::string(kReleaseUnreadable));
+        return manifest_failure(std::string(kReleaseUnreadable));
     const Described<EcSignature> signature = parse_signature_file(*body);
     if (!signature || !is_signed_by_any(release_keys, *signature, manifest_body))
-        return fail(safety_check_sentence(kSignatureMismatch));
+        return fail(ManifestProblem::signature_mismatch, safety_check_sentence(kSignatureMismatch));
     return {};
+}
+
+// A manifest's bytes as the bucket answered them, and how it labelled them.
+struct ManifestBody {
+    std::string bytes;
+    std::optional<std::string> content_type;
+};
+
+// One GET of the manifest (and, with keys, of its signature) within 20 seconds in all; nullopt
+// when the bucket answered 404.
+std::expected<std::optional<ManifestBody>, ManifestFailure>
+fetch_manifest_body(HttpClient& client, std::string_view folder,
+                    std::span<const EcPublicKey> release_keys) {
+    const auto deadline = Clock::now() + kManifestTimeout;
+    const auto now = std::chrono::system_clock::now();
+    auto response = client.get(
+        bucket_file_request(manifest_address(kReleaseBaseUrl, folder, now), kManifestTimeout));
+    if (!response)
+        return manifest_failure(std::string(kServerUnreachable));
+    const int status = (*response)->status();
+    if (status == 404)
+        return std::optional<ManifestBody>{};
+    if (!is_success(status))
+        return manifest_failure(server_status_sentence(status));
+
+    auto body = read_manifest_body(**response, deadline);
+    if (!body)
+        return manifest_failure(std::string(kReleaseUnreadable));
+    // Nothing of the body is looked at, not even its text encoding, before its signature.
+    if (!release_keys.empty()) {
+        const std::string address = signature_address(kReleaseBaseUrl, folder, now);
+        if (auto checked = check_signature(client, address, deadline, *body, release_keys);
+            !checked)
+            return std::unexpected(std::move(checked.error()));
+    }
+    return ManifestBody{std::move(*body), (*response)->header("Content-Type")};
+}
+
+// The manifest's text. Signed bytes are read as the publisher's tool reads them (a byte-order
+// mark, else UTF-8): a header outside the signature must not change what was signed. Unsigned
+// bytes are read as a browser would, Content-Type's charset included.
+Described<Release> read_release(const ManifestBody& body, std::string_view folder, bool is_signed) {
+    const std::string text =
+        decode_body_text(body.bytes, is_signed ? std::nullopt : body.content_type);
+    if (text.size() > kManifestTextLimit)
+        return fail(std::string(kReleaseUnreadable));
+    auto release = parse_release(text, folder);
+    if (!release)
+        return fail(safety_check_sentence(release.error().text));
+    return std::move(*release);
 }
 
 std::unexpected<DownloadError> download_cancelled() {
@@ -172,38 +233,25 @@ std::string signature_address(std::string_view base_url, std::string_view folder
     return bucket_file_address(base_url, folder, kSignatureFileName, now);
 }
 
+void pause_before_signature_retry() {
+    std::this_thread::sleep_for(kSignatureRetryPause);
+}
+
 Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder,
-                                                std::span<const EcPublicKey> release_keys) {
-    const auto deadline = Clock::now() + kManifestTimeout;
-    const auto now = std::chrono::system_clock::now();
-    auto response = client.get(
-        bucket_file_request(manifest_address(kReleaseBaseUrl, folder, now), kManifestTimeout));
-    if (!response)
-        return fail(std::string(kServerUnreachable));
-    const int status = (*response)->status();
-    if (status == 404)
-        return std::optional<Release>{};
-    if (!is_success(status))
-        return fail(server_status_sentence(status));
-
-    auto body = read_manifest_body(**response, deadline);
-    if (!body)
-        return fail(std::string(kReleaseUnreadable));
-    // Nothing of the body is looked at, not even its text encoding, before its signature.
-    if (!release_keys.empty()) {
-        const std::string address = signature_address(kReleaseBaseUrl, folder, now);
-        if (auto checked = check_signature(client, address, deadline, *body, release_keys);
-            !checked)
-            return fail(std::move(checked.error()));
+                                                std::span<const EcPublicKey> release_keys,
+                                                const std::function<void()>& pause_before_retry) {
+    auto fetched = fetch_manifest_body(client, folder, release_keys);
+    if (!fetched && fetched.error().kind == ManifestProblem::signature_mismatch) {
+        pause_before_retry();
+        fetched = fetch_manifest_body(client, folder, release_keys);
     }
-    const std::optional<std::string> content_type = (*response)->header("Content-Type");
-    const std::string text = decode_body_text(*body, content_type);
-    if (text.size() > kManifestTextLimit)
-        return fail(std::string(kReleaseUnreadable));
-
-    auto release = parse_release(text, folder);
+    if (!fetched)
+        return fail(std::move(fetched.error().text));
+    if (!*fetched)
+        return std::optional<Release>{};
+    auto release = read_release(**fetched, folder, !release_keys.empty());
     if (!release)
-        return fail(safety_check_sentence(release.error().text));
+        return fail(std::move(release.error()));
     return std::optional<Release>(std::move(*release));
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,12 @@ std::string manifest_address(std::string_view base_url, std::string_view folder,
 std::string signature_address(std::string_view base_url, std::string_view folder,
                               std::chrono::system_clock::time_point now);
 
+// A signature that does not match may be the old half of a pair the publisher is still
+// uploading, or one a cache still holds: the pair is fetched once more after this pause.
+inline constexpr std::chrono::seconds kSignatureRetryPause{2};
+// Sleeps kSignatureRetryPause.
+void pause_before_signature_retry();
+
 // Fetches and validates the manifest of bucket folder `folder` (a catalogue product's folder or
 // "launcher") with one GET limited to 20 seconds in all. Returns the Release, nullopt when the
 // bucket answered 404 (not published), or one of the sentences above. Blocks the calling
@@ -54,11 +61,16 @@ std::string signature_address(std::string_view base_url, std::string_view folder
 // checks out: a second GET for latest.json.sig, with the manifest's query and headers and within
 // the same 20 seconds, whose content must be a signature of the manifest body's exact bytes by
 // one of the keys. Otherwise: 404 -> safety_check_sentence(kSignatureMissing); a malformed or
-// wrong signature -> safety_check_sentence(kSignatureMismatch); no answer, another status or an
-// unreadable body give the manifest's own sentences. An unpublished product (manifest 404) needs
-// no signature.
-Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder,
-                                                std::span<const EcPublicKey> release_keys);
+// wrong signature -> safety_check_sentence(kSignatureMismatch), but only once
+// `pause_before_retry` has returned and the manifest and its signature, fetched again the same
+// way, still do not match; no answer, another status or an unreadable body give the manifest's
+// own sentences. An unpublished product (manifest 404) needs no signature. A signed body is read
+// as a byte-order mark says, else as UTF-8, whatever charset Content-Type names; without keys
+// the charset counts.
+Described<std::optional<Release>>
+fetch_release(HttpClient& client, std::string_view folder,
+              std::span<const EcPublicKey> release_keys,
+              const std::function<void()>& pause_before_retry = pause_before_signature_retry);
 
 // fetch_release with the build's release keys (release_keys.h); a build without keys asks for
 // no signature.

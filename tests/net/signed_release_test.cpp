@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -119,11 +120,106 @@ TEST_F(SignedReleaseTest, RefusesTheReleaseWhenTheSignatureIsMissingOrWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.serve();
-        const auto fetched = fetch_release(*client, "pc-module", keys);
+        const auto fetched = fetch_release(*client, "pc-module", keys, [] {});
         ASSERT_FALSE(fetched);
         EXPECT_EQ(fetched.error(), c.sentence);
         bucket.fault("/pc-module/latest.json.sig", nlohmann::json::object());
     }
+}
+
+TEST_F(SignedReleaseTest, AMismatchIsFetchedOnceMoreAfterThePauseBeforeTheUserIsTold) {
+    const std::string older = R"({"version":"1.0.0","platforms":{")" +
+                              std::string(kTargetPlatform.key) +
+                              R"(":{"url":"https://releases.velmora.example/pc-module/Hub.zip",)"
+                              R"("size_bytes":1234,"sha256":")" +
+                              std::string(64, 'b') + R"("}}})";
+    struct Case {
+        const char* what;
+        std::function<void()> before;       // what the bucket serves first
+        std::function<void()> during_pause; // what changes while the launcher waits
+        std::optional<std::string> sentence;
+    };
+    const std::vector<Case> cases = {
+        {"the new manifest is up, its signature arrives during the pause",
+         [&] {
+             publish(older, signer);
+             bucket.put("/pc-module/latest.json", kManifest);
+         },
+         [&] { publish(kManifest, signer); }, std::nullopt},
+        {"the new signature is up, its manifest arrives during the pause",
+         [&] {
+             publish(kManifest, signer);
+             bucket.put("/pc-module/latest.json", older);
+         },
+         [&] { bucket.put("/pc-module/latest.json", kManifest); }, std::nullopt},
+        {"the pair still does not match", [&] { publish(kManifest, stranger); }, [] {}, kMismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bucket.clear();
+        c.before();
+        int pauses = 0;
+        const auto fetched = fetch_release(*client, "pc-module", keys, [&] {
+            ++pauses;
+            c.during_pause();
+        });
+        EXPECT_EQ(pauses, 1);
+        if (c.sentence) {
+            ASSERT_FALSE(fetched);
+            EXPECT_EQ(fetched.error(), *c.sentence);
+        } else {
+            ASSERT_TRUE(fetched) << fetched.error();
+            ASSERT_TRUE(*fetched);
+            EXPECT_EQ((*fetched)->version, "2.0.0");
+        }
+        const auto seen = bucket.requests();
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_EQ(seen[2]["path"], "/pc-module/latest.json");
+        EXPECT_EQ(seen[3]["path"], "/pc-module/latest.json.sig");
+    }
+
+    // A missing signature is no half-uploaded pair: it is told at once.
+    bucket.clear();
+    bucket.put("/pc-module/latest.json.sig", "");
+    bucket.fault("/pc-module/latest.json.sig", {{"status", 404}});
+    int pauses = 0;
+    const auto missing = fetch_release(*client, "pc-module", keys, [&] { ++pauses; });
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), kMissing);
+    EXPECT_EQ(pauses, 0);
+}
+
+TEST_F(SignedReleaseTest, SignedBytesAreReadAsSignedWhateverCharsetTheHeaderNames) {
+    // Signed as UTF-8, as the publisher's check reads it: "Café" in its release date.
+    std::string cafe = kManifest;
+    cafe.insert(1, "\"released_at\":\"Caf\xC3\xA9\",");
+    publish(cafe, signer);
+    for (const char* charset : {"windows-1252", "Shift_JIS", "utf-16le", "iso-2022-kr"}) {
+        SCOPED_TRACE(charset);
+        bucket.fault("/pc-module/latest.json",
+                     {{"content_type", std::string("application/json; charset=") + charset}});
+        const auto fetched = fetch_release(*client, "pc-module", keys);
+        ASSERT_TRUE(fetched) << fetched.error();
+        ASSERT_TRUE(*fetched);
+        EXPECT_EQ((*fetched)->released_at, "Caf\xC3\xA9");
+    }
+
+    // Without keys the header still decides, as a browser reads it.
+    bucket.fault("/pc-module/latest.json",
+                 {{"content_type", "application/json; charset=windows-1252"}});
+    const auto unsigned_read = fetch_release(*client, "pc-module", {});
+    ASSERT_TRUE(unsigned_read && *unsigned_read);
+    EXPECT_EQ((*unsigned_read)->released_at, "Caf\xC3\x83\xC2\xA9");
+
+    // A byte-order mark is part of what was signed, and decides.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : kManifest)
+        utf16 += std::string{c, '\0'};
+    publish(utf16, signer);
+    const auto marked = fetch_release(*client, "pc-module", keys);
+    ASSERT_TRUE(marked) << marked.error();
+    ASSERT_TRUE(*marked);
+    EXPECT_EQ((*marked)->version, "2.0.0");
 }
 
 TEST_F(SignedReleaseTest, AnUnpublishedProductNeedsNoSignature) {

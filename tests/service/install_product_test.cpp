@@ -89,6 +89,28 @@ TEST_F(InstallProduct, AnUpdateLeavesOnlyTheNewVersionAndRemovesStrayStagingFold
     EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.1.0");
 }
 
+TEST_F(InstallProduct, AnOlderReleaseNeverReplacesTheInstalledCopy) {
+    publish_engine("2.0.0");
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    publish_engine("1.0.0");
+
+    const auto older = install_product(state, app, "tavelle-engine");
+    ASSERT_FALSE(older);
+    EXPECT_EQ(older.error(), "Tavelle Engine 2.0.0 is installed, and the download server offers "
+                             "only the older 1.0.0, so the installed copy was kept.");
+    EXPECT_EQ(state_file().find("tavelle-engine")->version, "2.0.0");
+    EXPECT_EQ(testing::read_file(engine_root("2.0.0") / "data" / "scene.txt"), "scene 2.0.0");
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("2.0.0"));
+    for (const auto& request : bucket.requests())
+        EXPECT_NE(request["path"], engine_package("1.0.0"));
+
+    // Once the copy is gone, the older release is what there is to install.
+    fs::remove_all(paths.version_folder("tavelle-engine", "2.0.0"));
+    const auto reinstalled = install_product(state, app, "tavelle-engine");
+    ASSERT_TRUE(reinstalled) << reinstalled.error();
+    EXPECT_EQ(reinstalled->installed->version, "1.0.0");
+}
+
 TEST_F(InstallProduct, RefusesIdsOutsideTheCatalogueWithoutRegisteringThem) {
     for (std::string_view id : {"launcher", "Tavelle-Engine", "", "pc-module"}) {
         auto status = install_product(state, app, id);

@@ -133,6 +133,49 @@ TEST_F(SignedReleases, ASignatureMadeWithTheKeyFileFormIsAccepted) {
     EXPECT_TRUE(installed->installed);
 }
 
+TEST_F(SignedReleases, ASignedReleaseOlderThanOneSeenBeforeIsRefused) {
+    const std::string rollback = "The release information failed a safety check: release 1.0.0 "
+                                 "is older than 2.0.0, which this launcher has already seen.";
+    publish_engine("2.0.0", kFirstKeyPem);
+    ASSERT_TRUE(install_product(state, app, "tavelle-engine"));
+    // Another launcher that has only looked at the product page.
+    AppState looked = make_state();
+    looked.data_folder = temp / "looked";
+    ASSERT_TRUE(refresh_product(looked, "tavelle-engine"));
+
+    // Whoever answers for the bucket serves the older manifest again, with its valid signature.
+    publish_engine("1.0.0", kFirstKeyPem);
+    for (const AppState* launcher : {&state, &looked}) {
+        const auto installed = install_product(*launcher, app, "tavelle-engine");
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), rollback);
+        const auto status = refresh_product(*launcher, "tavelle-engine");
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_EQ(status->availability, Availability::unreachable);
+        EXPECT_EQ(status->message, rollback);
+    }
+    EXPECT_EQ(state_file().find("tavelle-engine")->version, "2.0.0");
+    EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ::testing::ElementsAre("2.0.0"));
+    EXPECT_FALSE(fs::exists(looked.data_folder / "apps"));
+
+    // A newer release is accepted again; the publisher's way back is a higher version.
+    publish_engine("2.0.1", kSecondKeyPem);
+    const auto updated = install_product(state, app, "tavelle-engine");
+    ASSERT_TRUE(updated) << updated.error();
+    EXPECT_EQ(updated->installed->version, "2.0.1");
+}
+
+TEST_F(SignedReleases, TheLauncherUpdateIsNeverAnOlderOneThanSeen) {
+    publish({"launcher", "0.3.0", "installer", "--sign-key", kFirstKeyPem});
+    const auto offered = check_launcher_update(state);
+    ASSERT_TRUE(offered && *offered);
+    publish({"launcher", "0.2.0", "installer", "--sign-key", kFirstKeyPem});
+    const auto check = check_launcher_update(state);
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error(), "The release information failed a safety check: release 0.2.0 is "
+                             "older than 0.3.0, which this launcher has already seen.");
+}
+
 TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
     publish_launcher("0.2.0");
     const auto check = check_launcher_update(state);

@@ -47,6 +47,10 @@ void LocalBucket::fault(const std::string& path, const nlohmann::json& rule) {
     command({{"op", "fault"}, {"path", path}, {"rule", rule}});
 }
 
+void LocalBucket::clear() {
+    command({{"op", "clear"}});
+}
+
 nlohmann::json LocalBucket::requests() {
     return command({{"op", "requests"}});
 }

@@ -49,6 +49,9 @@ public:
 
     void fault(const std::string& path, const nlohmann::json& rule);
 
+    // Drops every fault rule and the request log; the served files stay.
+    void clear();
+
     // The requests the bucket has seen: path, query, scheme ("https" through the tunnel, "http"
     // as a plain proxy request) and headers (names in lower case).
     nlohmann::json requests();

@@ -2,7 +2,7 @@
 
 #include "core/signing/key_text.h"
 #include "core/utf.h"
-#include "tools/release/private_file.h"
+#include "tools/release/new_file.h"
 
 #include <array>
 
@@ -17,8 +17,9 @@ ExitStatus run_keygen(const ParsedOptions& options, ToolContext& context) {
     const auto key = generate_p256_key_pair();
     if (!key)
         return command_failed(context, kKeygenCommand, "no key could be made: " + key.error());
-    const auto written = create_private_file(path_from_utf8(key_file), private_key_file_text(*key));
-    if (!written && written.error().kind == PrivateFileError::exists)
+    const auto written = create_new_file(path_from_utf8(key_file), private_key_file_text(*key),
+                                         NewFileAccess::owner_only);
+    if (!written && written.error().kind == NewFileError::exists)
         return command_failed(context, kKeygenCommand,
                               key_file + " already exists; keygen never replaces a key");
     if (!written)

@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "src/net/release_client.h"
 #include "tools/release/manifest_file.h"
+#include "tools/release/new_file.h"
 
 #include <array>
 
@@ -19,15 +20,21 @@ constexpr std::array kOptions{
     OptionSpec{"print", OptionArity::flag},
 };
 
-// FILE.sig replaced in one step, so a launcher never fetches half a signature.
+// FILE.sig replaced in one step, so a launcher never fetches half a signature. The temporary file
+// is made new, so a link planted under its name cannot redirect the write to another file.
 Described<void> write_signature_file(const std::string& file, std::string_view text) {
-    const auto target = path_from_utf8(file + ".sig");
-    const auto temporary = path_from_utf8(file + ".sig.tmp");
-    if (auto written = write_whole_file(temporary, text); !written) {
-        (void)remove_tree(temporary);
-        return written;
+    const std::string temporary_name = file + ".sig.tmp";
+    const auto temporary = path_from_utf8(temporary_name);
+    const auto written = create_new_file(temporary, text, NewFileAccess::usual);
+    if (!written && written.error().kind == NewFileError::exists)
+        return fail(temporary_name + " is in the way; remove it and sign again");
+    if (!written)
+        return fail(written.error().text);
+    if (auto renamed = rename_path(temporary, path_from_utf8(file + ".sig")); !renamed) {
+        (void)remove_tree(temporary); // the signature is reported unwritten either way
+        return renamed;
     }
-    return rename_path(temporary, target);
+    return {};
 }
 
 ExitStatus run_sign(const ParsedOptions& options, ToolContext& context) {

@@ -3,7 +3,8 @@
 
     openssl_signing.py make-key FOLDER        a fresh key: FOLDER/private.pem and
                                               FOLDER/private-key.txt (owner-only), and
-                                              FOLDER/public-key.txt (one line)
+                                              FOLDER/public-key.txt (one line); refuses
+                                              when any of the three is there already
     openssl_signing.py sign PEM FILE          writes FILE.sig for the exact bytes of FILE
     openssl_signing.py keys-source OUT.cpp PUBLIC_KEY_FILE...
                                               a C++ file defining release_public_keys_text()
@@ -48,18 +49,27 @@ def number_bytes(value, size=32):
     return int.from_bytes(value, "big").to_bytes(size, "big")
 
 
-def write_private(path, text):
-    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+KEY_FILES = ("private.pem", "private-key.txt", "public-key.txt")
+
+
+def write_new(path, data, mode):
+    """Creates `path` with `data`; never replaces a file nor writes through a link."""
+    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, mode)
     with os.fdopen(descriptor, "wb") as file:
-        file.write(text)
+        file.write(data)
 
 
 def make_key(folder):
-    """Makes a key in `folder` and returns the public key text."""
+    """Makes a key in `folder` and returns the public key text. Raises FileExistsError, touching
+    nothing, when a key file is already there."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
+    present = [name for name in KEY_FILES if os.path.lexists(folder / name)]
+    if present:
+        raise FileExistsError(f"{folder / present[0]} already exists; make-key never replaces "
+                              "a key")
     pem = openssl("ecparam", "-name", "prime256v1", "-genkey", "-noout")
-    write_private(folder / "private.pem", pem)
+    write_new(folder / "private.pem", pem, 0o600)
     # SEC1 ECPrivateKey: SEQUENCE { version, OCTET STRING d, [0] curve, [1] BIT STRING point }
     (_, sequence), = der_items(openssl("ec", "-outform", "DER", data=pem))
     items = der_items(sequence)
@@ -67,10 +77,10 @@ def make_key(folder):
     point = der_items(items[3][1])[0][1][1:]  # the BIT STRING less its unused-bits byte
     assert len(point) == 65 and point[0] == 4
     public = base64.b64encode(point).decode()
-    write_private(folder / "private-key.txt",
-                  ("velmora release private key\nprivate %s\npublic %s\n" %
-                   (base64.b64encode(secret).decode(), public)).encode())
-    (folder / "public-key.txt").write_text(public + "\n")
+    write_new(folder / "private-key.txt",
+              ("velmora release private key\nprivate %s\npublic %s\n" %
+               (base64.b64encode(secret).decode(), public)).encode(), 0o600)
+    write_new(folder / "public-key.txt", (public + "\n").encode(), 0o666)
     return public
 
 
@@ -95,7 +105,11 @@ def keys_source(out, key_files):
 
 def main(arguments):
     if len(arguments) == 2 and arguments[0] == "make-key":
-        print(make_key(arguments[1]))
+        try:
+            print(make_key(arguments[1]))
+        except FileExistsError as error:
+            print(f"openssl_signing.py make-key: {error}", file=sys.stderr)
+            return 1
     elif len(arguments) == 3 and arguments[0] == "sign":
         sign_file(arguments[1], arguments[2])
     elif len(arguments) >= 3 and arguments[0] == "keys-source":

@@ -1,5 +1,5 @@
 #include "core/os_error.h"
-#include "tools/release/private_file.h"
+#include "tools/release/new_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,20 +25,20 @@ Described<void> write_all(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::expected<void, Failure<PrivateFileError>>
-create_private_file(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+std::expected<void, Failure<NewFileError>>
+create_new_file(const std::filesystem::path& path, std::string_view bytes, NewFileAccess access) {
+    const mode_t mode = access == NewFileAccess::owner_only ? 0600 : 0666;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
-        const PrivateFileError kind =
-            errno == EEXIST ? PrivateFileError::exists : PrivateFileError::failed;
+        const NewFileError kind = errno == EEXIST ? NewFileError::exists : NewFileError::failed;
         return fail(kind, describe_last_os_error());
     }
     Described<void> written = write_all(fd, bytes);
     if (::close(fd) != 0 && written)
         written = fail(describe_last_os_error());
     if (!written) {
-        ::unlink(path.c_str()); // a half-written key is of no use to anyone
-        return fail(PrivateFileError::failed, written.error());
+        ::unlink(path.c_str()); // a half-written file is of no use to anyone
+        return fail(NewFileError::failed, written.error());
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "core/long_path.h"
 #include "core/os_error.h"
-#include "tools/release/private_file.h"
+#include "tools/release/new_file.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -54,32 +54,37 @@ Described<void> write_all(HANDLE file, std::string_view bytes) {
 
 } // namespace
 
-std::expected<void, Failure<PrivateFileError>>
-create_private_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::wstring descriptor_text = owner_only_descriptor();
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (descriptor_text.empty() ||
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            descriptor_text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-        return fail(PrivateFileError::failed, describe_last_os_error());
-    const std::unique_ptr<void, LocalFreer> owned(descriptor);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+std::expected<void, Failure<NewFileError>>
+create_new_file(const std::filesystem::path& path, std::string_view bytes, NewFileAccess access) {
+    // Without attributes, the new file takes the access list its folder hands down.
+    std::unique_ptr<void, LocalFreer> owned;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (access == NewFileAccess::owner_only) {
+        const std::wstring descriptor_text = owner_only_descriptor();
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (descriptor_text.empty() ||
+            !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                descriptor_text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            return fail(NewFileError::failed, describe_last_os_error());
+        owned.reset(descriptor);
+        attributes.lpSecurityDescriptor = descriptor;
+    }
 
     const std::wstring api_path = windows_api_path(path.native());
     HANDLE file = CreateFileW(api_path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        const PrivateFileError kind = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
-                                          ? PrivateFileError::exists
-                                          : PrivateFileError::failed;
+        const NewFileError kind = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
+                                      ? NewFileError::exists
+                                      : NewFileError::failed;
         return fail(kind, describe_os_error(static_cast<int>(code)));
     }
     Described<void> written = write_all(file, bytes);
     CloseHandle(file);
     if (!written) {
-        DeleteFileW(api_path.c_str()); // a half-written key is of no use to anyone
-        return fail(PrivateFileError::failed, written.error());
+        DeleteFileW(api_path.c_str()); // a half-written file is of no use to anyone
+        return fail(NewFileError::failed, written.error());
     }
     return {};
 }
