@@ -22,6 +22,7 @@ lane_windows() {
     cmake_lane windows mingw || status=1
     # The lane checks how the setup is built, not which release keys it carries; it has none, so
     # it says that a launcher trusting any manifest is meant.
+    # shellcheck disable=SC2034 # read by lane_configure (scripts/test)
     local lane_cmake_options=(-DVELMORA_ALLOW_UNSIGNED_RELEASES=ON)
     lane_build windows-release mingw-release || return 1
     lane_step windows release_setup "$root" python3 packaging/windows/check_release.py \
