@@ -166,10 +166,10 @@ TEST_F(SignedReleases, ASignedReleaseOlderThanOneSeenBeforeIsRefused) {
 }
 
 TEST_F(SignedReleases, TheLauncherUpdateIsNeverAnOlderOneThanSeen) {
-    publish({"launcher", "0.3.0", "installer", "--sign-key", kFirstKeyPem});
+    publish_launcher("0.3.0", {"--sign-key", kFirstKeyPem});
     const auto offered = check_launcher_update(state);
     ASSERT_TRUE(offered && *offered);
-    publish({"launcher", "0.2.0", "installer", "--sign-key", kFirstKeyPem});
+    publish_launcher("0.2.0", {"--sign-key", kFirstKeyPem});
     const auto check = check_launcher_update(state);
     ASSERT_FALSE(check);
     EXPECT_EQ(check.error(), "The release information failed a safety check: release 0.2.0 is "
@@ -198,8 +198,16 @@ TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
 // on a thread of its own, as the window's commands run; an install follows. Connections opened
 // at the same time each need a handshake, but an install after them opens none: its manifest,
 // signature and package, and the fresh status after it, go out on a connection already open.
+// Everything is published, so every answer of the start is read to its end and each of its
+// connections stays open (a client gives up a connection whose answer it left unread, as it
+// does with the body of a 404, and the install may then be handed that one).
 TEST_F(SignedReleases, AStartAndAnInstallReuseTheBucketsConnections) {
     publish_engine("1.0.0", kFirstKeyPem);
+    for (const ProductEntry& product : catalog())
+        if (product.id != "tavelle-engine")
+            publish({std::string(product.bucket_folder), "1.0.0", "archive", "--entry",
+                     "readme.txt=x", "--sign-key", kFirstKeyPem});
+    publish_launcher("0.2.0", {"--sign-key", kFirstKeyPem});
     std::vector<std::thread> commands;
     for (const ProductEntry& product : catalog())
         commands.emplace_back(
