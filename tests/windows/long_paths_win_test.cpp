@@ -32,14 +32,15 @@ TEST(LongPaths, UnpackRenameAndRemoveWorkBeyondMaxPath) {
                                 product / L"1.4.0.partial", product / L"1.4.0"};
     velmora::testing::RecordingSink sink;
 
-    // Twice: the second time the first copy is moved aside and deleted.
+    // Twice: the second time the first copy is moved aside, where it stays until the caller has
+    // recorded the new one; the removal below takes it with the rest.
     for (int round = 0; round < 2; ++round) {
         auto root = unpack_and_place(request, sink);
         ASSERT_TRUE(root) << root.error();
         EXPECT_EQ(*root, product / L"1.4.0" / L"product");
         EXPECT_EQ(read_whole_file(*root / L"bin" / L"app.txt"), "app\n");
     }
-    EXPECT_EQ(GetFileAttributesW(windows_long_path((product / L".1.4.0.old-1").native()).c_str()),
+    EXPECT_NE(GetFileAttributesW(windows_long_path((product / L".1.4.0.old-1").native()).c_str()),
               INVALID_FILE_ATTRIBUTES);
 
     ASSERT_TRUE(rename_path(product / L"1.4.0", product / L"renamed"));

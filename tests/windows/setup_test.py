@@ -12,6 +12,7 @@ Prints one PASS or FAIL line per check and exits with 1 when any failed.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -138,7 +139,11 @@ def main():
     wine.run("reg", "delete", KEY, "/f")
     shutil.rmtree(data_folder, ignore_errors=True)
     (data_folder / "apps" / "tavelle-engine" / "1.0.0").mkdir(parents=True)
-    (data_folder / "state.json").write_text('{"installs": {}}\n')
+    # The install is recorded: a launcher that starts clears version folders no record names.
+    engine_root = wine.expand(r"%LOCALAPPDATA%\Velmora\Launcher\apps\tavelle-engine\1.0.0")
+    state_text = json.dumps({"installs": {"tavelle-engine": {"version": "1.0.0",
+                                                             "root": engine_root}}}) + "\n"
+    (data_folder / "state.json").write_text(state_text)
     (data_folder / "apps" / "tavelle-engine" / "1.0.0" / "Engine.exe").write_text("engine")
 
     # --- a folder that cannot be written: a clear refusal, nothing installed
@@ -228,7 +233,7 @@ def main():
     check("silent uninstall removes the shortcut", not shortcut.exists())
     check("silent uninstall removes the uninstall entry", wine.registry_values() is None)
     check("the data folder and the products in it stay",
-          (data_folder / "state.json").read_text() == '{"installs": {}}\n' and
+          (data_folder / "state.json").read_text() == state_text and
           (data_folder / "apps" / "tavelle-engine" / "1.0.0" / "Engine.exe").read_text()
           == "engine")
 

@@ -38,11 +38,10 @@ TEST(UnpackInUse, NoFileOfTheOldCopyIsLostWhileItsProgramRuns) {
         EXPECT_EQ(read_tree(place.version), kOldCopy);
         EXPECT_EQ(read_tree(place.staging).size(), 4u);
     } else {
-        // Where the folder could be moved, the old copy is whole in its aside folder, and only
-        // the open file resisted deletion.
+        // Where the folder could be moved, the old copy is whole in its aside folder, where it
+        // stays until the new copy is recorded and the old one pruned.
         EXPECT_EQ(read_tree(place.version).count("product/bin/app.txt"), 1u);
-        EXPECT_EQ(read_tree(place.product / ".1.4.0.old-1"),
-                  (Tree{{"bin/", ""}, {"bin/app.exe", "running"}}));
+        EXPECT_EQ(read_tree(place.product / ".1.4.0.old-1"), kOldCopy);
     }
 }
 
