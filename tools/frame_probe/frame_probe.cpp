@@ -1,7 +1,8 @@
 // frame_probe: starts a program, watches the X display and reports, in milliseconds from the
 // start, when its window was mapped, when the first frame that is not the desktop appeared, when
-// the first frame with content appeared and when the window first showed its settled picture,
-// with the processor time the program's processes had used by the last two.
+// the first frame with content appeared, when the window first showed its settled picture and
+// when its picture last changed at all, with the processor time the program's processes had used
+// by the last three.
 //
 //   frame_probe [--seconds S] [--quiet-seconds Q] [--until content|settled] [--interval-ms M]
 //               [--frames FOLDER] -- PROGRAM [ARGUMENTS...]
@@ -181,11 +182,12 @@ void report(std::optional<double> mapped_ms, const WatchSummary& summary, bool e
     std::printf(
         "{\"mapped_ms\": %s, \"first_frame_ms\": %s, \"first_frame\": %s, "
         "\"content_ms\": %s, \"settled_ms\": %s, \"content_cpu_ms\": %s, "
-        "\"settled_cpu_ms\": %s, \"flat_colours\": [%s], \"frames\": %zu, "
-        "\"exited_early\": %s}\n",
+        "\"settled_cpu_ms\": %s, \"still_ms\": %s, \"still_cpu_ms\": %s, "
+        "\"flat_colours\": [%s], \"frames\": %zu, \"exited_early\": %s}\n",
         figure(mapped_ms).c_str(), figure(summary.first_frame_ms).c_str(), first.c_str(),
         moment_text(summary.content, false).c_str(), moment_text(summary.settled, false).c_str(),
         moment_text(summary.content, true).c_str(), moment_text(summary.settled, true).c_str(),
+        moment_text(summary.still, false).c_str(), moment_text(summary.still, true).c_str(),
         colours.c_str(), summary.frames, exited_early ? "true" : "false");
 }
 

@@ -50,6 +50,9 @@ WatchSummary FrameWatch::summary() const {
             summary.settled = seen.moment;
         }
     }
+    if (!m_seen.empty() && m_seen.back().kind.kind == FrameKind::content) {
+        summary.still = m_seen.back().moment;
+    }
     return summary;
 }
 

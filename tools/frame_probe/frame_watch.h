@@ -25,6 +25,10 @@ struct WatchSummary {
     std::optional<FrameClass> first_frame;
     std::optional<Moment> content;
     std::optional<Moment> settled; // the first content frame close to the last frame seen
+    // The last frame that changed a pixel, when it has content: from then on the picture stayed
+    // exactly as it was. A pulsing "checking" dot changes pixels, so the page's statuses were
+    // all final by then.
+    std::optional<Moment> still;
     std::set<std::uint32_t> flat_colours;
     std::size_t frames = 0;
 };
