@@ -6,8 +6,10 @@ test plays the page and the engine through the stand-in's commands.
 Each case starts the launcher from a fresh folder of its own (a copy of the program and the
 stand-in; Wine sets LOCALAPPDATA itself, so the data folder is the prefix's) and waits for record
 lines, never for a time.
-    webview2_standin_test.py --prefix P --launcher EXE --standin DLL --page DIR
-                             --dialog-closer EXE --work DIR
+    bucket.py --root ROOT --run webview2_standin_test.py --prefix P --launcher EXE
+        --standin DLL --page DIR --dialog-closer EXE --bucket-trust EXE --bucket-root ROOT
+        --publisher publish_release.py --work DIR [TEST_NAME...]
+The local bucket starts the suite (VELMORA_BUCKET_PORT), for the install case.
 Prints PASS/FAIL lines and ends with "N passed, N failed".
 """
 import argparse
@@ -53,7 +55,7 @@ def windows_path(path):
 class Launcher:
     """One launcher run: its folder, its record, the commands sent to the stand-in."""
 
-    def __init__(self, args, name, creation=()):
+    def __init__(self, args, name, creation=(), env=None):
         self.args = args
         self.folder = Path(args.work) / name
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -69,6 +71,7 @@ class Launcher:
                         VELMORA_STANDIN_RECORD=windows_path(self.record_file),
                         VELMORA_STANDIN_COMMANDS=windows_path(self.commands_file))
         self.env.pop("DISPLAY", None)
+        self.env.update(env or {})
         self.process = subprocess.Popen(["/usr/lib/wine/wine64", str(self.program)],
                                         env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True, errors="replace")
@@ -336,6 +339,54 @@ def test_calls(args):
         launcher.end()
 
 
+def test_install_progress(args):
+    """An install from the local bucket: its progress reaches the page as events before the
+    answer. The product is uninstalled again, so the prefix's data folder is left as found."""
+    port = os.environ.get("VELMORA_BUCKET_PORT")
+    if not check("the suite runs under the local bucket (bucket.py --run)", port is not None):
+        return
+    wine_env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
+    wine_env.pop("DISPLAY", None)
+    trusted = subprocess.run(["/usr/lib/wine/wine64", str(args.bucket_trust)], env=wine_env,
+                             capture_output=True, text=True, timeout=LIMIT)
+    if not check("the bucket's test CA is trusted in the prefix", trusted.returncode == 0,
+                 trusted.stderr):
+        return
+    subprocess.run(["python3", str(args.publisher), str(args.bucket_root), "tavelle-engine",
+                    "1.4.0", "archive", "--entry", "TavelleEngine.exe=not run here",
+                    "--launch", "TavelleEngine.exe"],
+                   check=True)
+    launcher = Launcher(args, "install", env={"HTTPS_PROXY": f"http://127.0.0.1:{port}"})
+    try:
+        launcher.page_loaded()
+        page = ORIGIN + "/index.html"
+
+        def answered(id_, after):
+            return launcher.wait_for(lambda line: line[0] == "View.PostWebMessageAsJson" and
+                                     json.loads(line[1]).get("id") == id_, after)
+
+        start = len(launcher.lines())
+        launcher.send(["message", page, call(1, "install_product", {"id": "tavelle-engine"})])
+        done = answered(1, start)
+        posted = answers(launcher.lines()[start:done + 1])
+        progress = [m for m in posted if m.get("kind") == "event" and
+                    m.get("name") == "install-progress"]
+        installed = json.loads(posted[-1]["value"]) if posted[-1].get("ok") else {}
+        check("install_product is answered with the installed product",
+              installed.get("installed") is not None, posted[-1])
+        phases = {m["payload"].get("phase") for m in progress
+                  if m["payload"].get("id") == "tavelle-engine"}
+        check("install-progress events reach the page before the answer, downloading then "
+              "unpacking", {"downloading", "unpacking"} <= phases, posted[:3])
+        start = len(launcher.lines())
+        launcher.send(["message", page, call(2, "uninstall_product", {"id": "tavelle-engine"})])
+        done = answered(2, start)
+        check("the product is uninstalled again", answers(launcher.lines()[done:])[0].get("ok"),
+              answers(launcher.lines()[done:]))
+    finally:
+        launcher.end()
+
+
 # --- d. where the page may go
 
 
@@ -482,7 +533,8 @@ def test_window_integration(args):
         launcher.end()
 
 
-TESTS = [test_creation_and_settings, test_page_files, test_calls, test_refusals,
+TESTS = [test_creation_and_settings, test_page_files, test_calls, test_install_progress,
+         test_refusals,
          test_process_failures, test_repeated_exits, test_close_during_creation,
          test_creation_failures, test_window_integration]
 
@@ -494,6 +546,9 @@ def main():
     parser.add_argument("--standin", required=True, type=Path)
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--dialog-closer", required=True, type=Path)
+    parser.add_argument("--bucket-trust", type=Path, help="attaches to the bucket, trusts its CA")
+    parser.add_argument("--bucket-root", type=Path, help="the folder the bucket serves")
+    parser.add_argument("--publisher", type=Path, help="tests/service/publish_release.py")
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("only", nargs="*", help="names of the tests to run")
     args = parser.parse_args()
