@@ -12,7 +12,7 @@
 //   bench_unpack [--rounds N] [--quick] [WORK_FOLDER]     default folder: build/bench/unpack
 //
 // --rounds N sets every table's rounds (default 5, and 3 for 200,000 files); --quick leaves out the
-// 200,000 files, which take most of a full run's few minutes. The archives are made on first use
+// 200,000 files, which take most of a full run's time. The archives are made on first use
 // by bench/make_unpack_archives.py in WORK_FOLDER and kept there.
 
 #include "core/unpack.h"
