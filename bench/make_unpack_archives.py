@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Makes the archives of the unpacking benchmark, once, in the given folder.
+"""Makes the archives of the unpacking benchmark, once, in the given folder, and keeps them.
 
-  mixed.zip   about 1 GiB in 320 files: text-like, already-compressed (random) and sparse data
-  small.zip   200,000 small files of 100 to 1,000 bytes in 200 folders
+  small_1k.zip, small_20k.zip, small_200k.zip
+              1,000, 20,000 and 200,000 small files of 100 to 1,000 bytes in 200 folders
+  large.zip   256 MiB in 64 files: text-like, already-compressed (random) and sparse data
 
-usage: make_unpack_archives.py FOLDER
+usage: make_unpack_archives.py FOLDER [--quick]      --quick: without small_200k.zip
 """
 
 import os
@@ -24,13 +25,13 @@ def text_like(rng, size):
     return bytes(out[:size])
 
 
-def mixed(path):
+def large(path):
     rng = random.Random(7)
     random_block = rng.randbytes(4 * MIB)
     text_block = text_like(rng, 4 * MIB)
     with zipfile.ZipFile(path + ".tmp", "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        for i in range(320):
-            size = (2 + (i * 37) % 5) * MIB  # 2 to 6 MiB, 3.2 MiB on average
+        for i in range(64):
+            size = (2 + (i * 37) % 5) * MIB  # 2 to 6 MiB, 4 MiB on average
             kind = i % 3
             with z.open("data/part%02d/file%03d.bin" % (i % 16, i), "w") as member:
                 written = 0
@@ -46,21 +47,28 @@ def mixed(path):
     os.replace(path + ".tmp", path)
 
 
-def small(path):
-    rng = random.Random(11)
-    text = text_like(rng, 4096)
-    with zipfile.ZipFile(path + ".tmp", "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        for i in range(200000):
-            size = 100 + (i * 131) % 901
-            start = (i * 17) % 3000
-            z.writestr("f%03d/item%06d.txt" % (i % 200, i), text[start:start + size])
-    os.replace(path + ".tmp", path)
+def small_files(count):
+    def make(path):
+        rng = random.Random(11)
+        text = text_like(rng, 4096)
+        with zipfile.ZipFile(path + ".tmp", "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+            for i in range(count):
+                size = 100 + (i * 131) % 901
+                start = (i * 17) % 3000
+                z.writestr("f%03d/item%06d.txt" % (i % 200, i), text[start:start + size])
+        os.replace(path + ".tmp", path)
+    return make
 
 
 def main():
     folder = sys.argv[1]
+    quick = "--quick" in sys.argv[2:]
     os.makedirs(folder, exist_ok=True)
-    for name, make in (("mixed.zip", mixed), ("small.zip", small)):
+    archives = [("small_1k.zip", small_files(1000)), ("small_20k.zip", small_files(20000)),
+                ("large.zip", large)]
+    if not quick:
+        archives.append(("small_200k.zip", small_files(200000)))
+    for name, make in archives:
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             print("making", path, flush=True)

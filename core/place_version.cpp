@@ -41,8 +41,9 @@ Described<fs::path> place_version_folder(const fs::path& staging_folder,
     }
     if (auto placed = rename_folder_patiently(staging_folder, version_folder, wait); !placed) {
         // Should putting it back fail too, the next start does it (the record still names it).
-        if (aside)
-            (void)rename_folder_patiently(*aside, version_folder, RenameWait{.limit = wait.limit});
+        if (aside &&
+            rename_folder_patiently(*aside, version_folder, RenameWait{.limit = wait.limit}))
+            (void)sync_folder(version_folder.parent_path());
         return fail(not_moved(placed.error()));
     }
     // The rename itself reaches the disk before anyone records the new copy. The aside copy

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <zlib.h>
 
 namespace velmora {
@@ -29,7 +31,17 @@ bool fits_before(std::uint64_t offset, std::uint64_t size, std::uint64_t limit) 
     return offset <= limit && size <= limit - offset;
 }
 
-// Offset of the end record: the last signature in the final 65557 bytes with room for the record.
+// Whether the end record at `at` in `tail` carries a comment that runs exactly to the end.
+bool comment_reaches_end(std::string_view tail, std::size_t at) {
+    return at + kEndSize + u16(tail.data() + at + kEndSize - 2) == tail.size();
+}
+
+// Offset of the end record, found in the final 65557 bytes. The true end record's comment runs
+// to the end of the file, so of the signatures whose comment does, the earliest is taken: a later
+// one lies inside that comment, which may quote an archive's last bytes (locator and end record
+// included) by chance or by design, and its bytes describe nothing. When no signature's comment
+// ends there (bytes appended after the archive), the last signature with room for the record is
+// taken.
 ZipResult<std::uint64_t> find_end_record(const ZipSource& source) {
     const std::uint64_t size = source.size();
     if (size < kEndSize)
@@ -41,9 +53,18 @@ ZipResult<std::uint64_t> find_end_record(const ZipSource& source) {
         return std::unexpected(complete.error());
     if (!*complete)
         return zip_invalid(text::kNoEnd);
-    for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;)
-        if (u32(tail.data() + at) == kEndSignature)
-            return size - span + at;
+    std::optional<std::size_t> last;
+    std::optional<std::size_t> earliest_whole;
+    for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
+        if (u32(tail.data() + at) != kEndSignature)
+            continue;
+        if (!last)
+            last = at;
+        if (comment_reaches_end(tail, at))
+            earliest_whole = at;
+    }
+    if (const auto found = earliest_whole ? earliest_whole : last)
+        return size - span + *found;
     return zip_invalid(text::kNoEnd);
 }
 
@@ -141,7 +162,8 @@ bool lies_inside(const EndRecord& end, std::uint64_t locator_at) {
 // stands outside the central directory: a damaged locator there is refused, never passed over.
 // Inside the directory the 20 bytes before the end record are the tail of the last header, and a
 // name or comment there may hold the signature by chance: the locator then counts only when it
-// leads to a ZIP64 record that agrees with the end record.
+// leads to a ZIP64 record that agrees with the end record. A locator inside the archive comment
+// is never read, since the end record it stands before is not the one find_end_record takes.
 ZipResult<ZipDirectory> read_directory_bounds(const ZipSource& source) {
     auto end_at = find_end_record(source);
     if (!end_at)

@@ -47,6 +47,7 @@ std::vector<Entry> settle_asides(const fs::path& folder, const std::vector<fs::p
         else
             others.push_back(std::move(entry));
     }
+    bool put_back = false;
     for (auto& [original, found] : asides) {
         std::sort(found.begin(), found.end());
         const fs::path original_path = folder / path_from_utf8(original);
@@ -55,12 +56,18 @@ std::vector<Entry> settle_asides(const fs::path& folder, const std::vector<fs::p
             // back now is kept for the next start.
             const fs::path newest = std::move(found.back().second);
             found.pop_back();
-            if (rename_path(newest, original_path))
+            if (rename_path(newest, original_path)) {
                 others.push_back({original, original_path, true});
+                put_back = true;
+            }
         }
         for (const auto& [number, path] : found)
             (void)remove_tree(path);
     }
+    // The record names the copies put back: they reach the disk before the caller clears the
+    // folders that record does not name.
+    if (put_back)
+        (void)sync_folder(folder);
     return others;
 }
 

@@ -40,9 +40,12 @@ std::optional<std::filesystem::path> managed_program(const LauncherPaths& paths,
 // Removes a managed copy. The product folder is first moved aside whole, then the record is
 // removed, then the aside folder is deleted: at no moment does a record name a half-deleted copy,
 // and a crash in between leaves either the whole copy with its record (put back at the next
-// start) or no record (the aside folder is cleared at the next start). Installs of the product
-// are held back by the caller, so the record cannot change in between. A folder another program
-// holds is waited for (core/patient_rename.h) until `cancel` is set, when there is one.
+// start) or no record (the aside folder is cleared at the next start). Each step reaches the disk
+// before the next one starts, in the order an install uses, so a power cut keeps the same
+// promise: the rename aside is flushed before the record changes, and the record (flushed by the
+// state store) before anything is deleted. Installs of the product are held back by the caller,
+// so the record cannot change in between. A folder another program holds is waited for
+// (core/patient_rename.h) until `cancel` is set, when there is one.
 Described<void> remove_managed_copy(const AppState& state, const ProductEntry& product,
                                     const CancelFlag* cancel) {
     LauncherPaths paths{state.data_folder};
@@ -55,6 +58,8 @@ Described<void> remove_managed_copy(const AppState& state, const ProductEntry& p
             if (!moved)
                 return fail(not_removed(product.display_name));
             aside = std::move(*moved);
+            // A folder that cannot be flushed does not undo the rename, so the removal goes on.
+            (void)sync_folder(paths.apps_folder());
         }
     } catch (const std::exception&) {
         return fail(not_removed(product.display_name));
@@ -66,8 +71,8 @@ Described<void> remove_managed_copy(const AppState& state, const ProductEntry& p
     if (!saved) {
         // The record stays, so the copy goes back where it names it (or the next start puts it
         // back).
-        if (aside)
-            (void)rename_path(*aside, product_folder);
+        if (aside && rename_path(*aside, product_folder))
+            (void)sync_folder(paths.apps_folder());
         return fail(removal_not_recorded(saved.error()));
     }
     if (aside)

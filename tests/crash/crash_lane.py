@@ -27,7 +27,10 @@ does not. So each uncut install's trace is also checked for the order that survi
 unpacked file flushed (one syncfs, or an fsync per file) before the staging folder is renamed
 into place, the product folder flushed after that rename and before the record is saved, the
 record flushed (its file before its rename, the data folder after it), and nothing in the product
-folder removed (older versions, the aside copy of a reinstall) before the record is durable.
+folder removed (older versions, the aside copy of a reinstall) before the record is durable. The
+uncut uninstall's trace is checked the same way: the product folder's move out of the way flushed
+(the apps folder) before the record changes, and nothing of the moved copy removed before the
+record is durable.
 One more figure is printed without failing the lane: kills whose leftovers (downloads, staging
 or aside folders) a fresh start did not clear.
 
@@ -360,60 +363,102 @@ def moments_of(operations, data):
     return phases
 
 
-def flush_order_problems(operations, data, version):
+class Trace:
+    """An uncut command's traced operations, with the questions the order checks ask of them."""
+
+    def __init__(self, operations, data):
+        self.operations = operations
+        self.data = data
+
+    def first(self, predicate, start=0, end=None):
+        """The index of the first operation in [start, end) that matches, or None."""
+        end = len(self.operations) if end is None else end
+        return next((index for index in range(start, end)
+                     if predicate(*self.operations[index])), None)
+
+    def fsync_between(self, target, start, end):
+        return self.first(lambda kind, path, to: kind == "fsync" and path == target, start, end)
+
+    def record_problems(self, since):
+        """Why the record saved after operation `since` may not be durable, and the index from
+        which it is (the data folder's flush after its rename; the end of the trace when none)."""
+        state = str(self.data / "state.json")
+        record = self.first(lambda kind, path, to: kind == "rename" and to == state, since)
+        if record is None:
+            return ["the command was never recorded"], len(self.operations), None
+        problems = []
+        if self.fsync_between(self.operations[record][1], since, record) is None:
+            problems.append("the record's file was not flushed before its rename")
+        durable = self.fsync_between(str(self.data), record, len(self.operations))
+        if durable is None:
+            problems.append("the data folder was not flushed after the record")
+            durable = len(self.operations)
+        return problems, durable, record
+
+    def early_removals(self, start, end, inside, spared=None):
+        """Removals in [start, end) of paths under `inside` (but not under `spared`)."""
+        def spared_path(path):
+            return spared is not None and (path == spared or path.startswith(spared + "/"))
+        early = [path for kind, path, _ in self.operations[start:end]
+                 if kind in ("unlink", "rmdir") and path.startswith(inside + "/")
+                 and not spared_path(path)]
+        if not early:
+            return []
+        return ["%d removals in %s before the record was durable, such as %s" % (
+            len(early), os.path.relpath(inside, self.data),
+            os.path.relpath(early[0], self.data))]
+
+
+def install_order_problems(trace, version):
     """Why an uncut install's trace shows an order a power cut could tear; [] when it shows none.
     Only the staging folder's own name is assumed: it is renamed to the version folder."""
+    data = trace.data
     product = str(data / "apps" / PRODUCT)
     placed = product + "/" + version
-    state = str(data / "state.json")
-
-    def first(predicate, start=0, end=None):
-        """The index of the first operation in [start, end) that matches, or None."""
-        end = len(operations) if end is None else end
-        return next((index for index in range(start, end) if predicate(*operations[index])),
-                    None)
-
-    def fsync_between(target, start, end):
-        return first(lambda kind, path, to: kind == "fsync" and path == target, start, end)
-
-    place = first(lambda kind, path, to: kind == "rename" and to == placed
-                  and path.startswith(product + "/"))
+    place = trace.first(lambda kind, path, to: kind == "rename" and to == placed
+                        and path.startswith(product + "/"))
     if place is None:
         return ["the unpacked files were never renamed into %s" % version]
-    staging = operations[place][1]
+    staging = trace.operations[place][1]
     last_writes = {}
-    for index, (kind, path, _) in enumerate(operations[:place]):
+    for index, (kind, path, _) in enumerate(trace.operations[:place]):
         if kind == "write" and path.startswith(staging + "/"):
             last_writes[path] = index
     problems = []
     if not last_writes:
         problems.append("no unpacked file was written")
     after_writes = max(last_writes.values(), default=0)
-    if first(lambda kind, path, to: kind == "syncfs", after_writes, place) is None:
+    if trace.first(lambda kind, path, to: kind == "syncfs", after_writes, place) is None:
         unflushed = [path for path, written in last_writes.items()
-                     if fsync_between(path, written, place) is None]
+                     if trace.fsync_between(path, written, place) is None]
         if unflushed:
             problems.append("%d unpacked files not flushed before the rename into place, "
                             "such as %s" % (len(unflushed), os.path.relpath(unflushed[0], data)))
-    record = first(lambda kind, path, to: kind == "rename" and to == state, place)
-    if record is None:
-        return problems + ["the install was never recorded after the rename into place"]
-    if fsync_between(product, place, record) is None:
+    record_problems, durable, record = trace.record_problems(place)
+    if record is not None and trace.fsync_between(product, place, record) is None:
         problems.append("the product folder was not flushed between the rename into place "
                         "and the record")
-    if fsync_between(operations[record][1], place, record) is None:
-        problems.append("the record's file was not flushed before its rename")
-    durable = fsync_between(str(data), record, len(operations))
-    if durable is None:
-        problems.append("the data folder was not flushed after the record")
-        durable = len(operations)
-    early = [path for kind, path, _ in operations[place:durable]
-             if kind in ("unlink", "rmdir") and path.startswith(product + "/")
-             and path != placed and not path.startswith(placed + "/")]
-    if early:
-        problems.append("%d removals in the product folder before the record was durable, "
-                        "such as %s" % (len(early), os.path.relpath(early[0], data)))
-    return problems
+    return (problems + record_problems +
+            trace.early_removals(place, durable, product, spared=placed))
+
+
+def uninstall_order_problems(trace):
+    """Why an uncut uninstall's trace shows an order a power cut could tear; [] when it shows
+    none. The product folder is renamed out of the way (whatever the new name), that rename is
+    flushed before the record changes, and nothing of the copy is removed before the record is
+    durable."""
+    apps = str(trace.data / "apps")
+    product = apps + "/" + PRODUCT
+    aside = trace.first(lambda kind, path, to: kind == "rename" and path == product)
+    if aside is None:
+        return ["the product folder was never moved out of the way"]
+    moved_to = trace.operations[aside][2]
+    problems, durable, record = trace.record_problems(aside)
+    if record is not None and trace.fsync_between(apps, aside, record) is None:
+        problems.append("the apps folder was not flushed between the move of the product folder "
+                        "and the record")
+    return (problems + trace.early_removals(aside, durable, moved_to) +
+            trace.early_removals(aside, durable, product))
 
 
 def spread(items, share):
@@ -520,11 +565,12 @@ def plan_kills(launcher, releases, work, snapshots, kills):
         if status != 0:
             raise SystemExit("the uncut %s failed: %s" % (name, output[-300:]))
         operations = read_trace(trace_file, launcher.data)
-        if command == "install_product":
-            problems = flush_order_problems(operations, launcher.data, latest)
-            order_failures += bool(problems)
-            print("%s flush order %-13s%s" % ("FAIL" if problems else "PASS", name,
-                                              ": " + "; ".join(problems) if problems else ""))
+        trace = Trace(operations, launcher.data)
+        problems = (install_order_problems(trace, latest) if command == "install_product"
+                    else uninstall_order_problems(trace))
+        order_failures += bool(problems)
+        print("%s flush order %-13s%s" % ("FAIL" if problems else "PASS", name,
+                                          ": " + "; ".join(problems) if problems else ""))
         shares = {phase: max(1, round(share * scale)) for phase, share in SHARES[name].items()}
         moments = choose(moments_of(operations, launcher.data), shares)
         print("%-13s %4d file operations traced, %2d kills chosen" % (

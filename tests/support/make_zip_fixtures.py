@@ -42,9 +42,10 @@ class Entry:
 
 
 def build(entries, zip64=False, disk=0, locator_offset=None, cd_size_delta=0, cut_cd=0,
-          prefix=b"", saturate=True):
+          prefix=b"", saturate=True, comment=b""):
     """The archive's bytes. With zip64, the ZIP64 record and locator are written and the end
-    record defers to them (saturated fields), or repeats their values when saturate is False."""
+    record defers to them (saturated fields), or repeats their values when saturate is False.
+    The archive comment follows the end record."""
     out = bytearray(prefix)
     offsets = []
     for entry in entries:
@@ -75,14 +76,14 @@ def build(entries, zip64=False, disk=0, locator_offset=None, cd_size_delta=0, cu
         out += struct.pack("<IIQI", 0x07064B50, 0, target, 1)
         if saturate:
             out += struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                               0xFFFFFFFF, 0xFFFFFFFF, 0)
+                               0xFFFFFFFF, 0xFFFFFFFF, len(comment))
         else:
             out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count,
-                               cd_size + cd_size_delta, cd_offset, 0)
+                               cd_size + cd_size_delta, cd_offset, len(comment))
     else:
         out += struct.pack("<IHHHHIIH", 0x06054B50, disk, disk, count, count,
-                           cd_size + cd_size_delta, cd_offset, 0)
-    return bytes(out)
+                           cd_size + cd_size_delta, cd_offset, len(comment))
+    return bytes(out + comment)
 
 
 def write(folder, name, data):
@@ -172,6 +173,29 @@ def hostile(folder):
     write(folder, "locator_alone.zip", locator_to(0) + empty_end)
     write(folder, "locator_after_junk_to_start.zip", junk + locator_to(0) + empty_end)
     write(folder, "locator_after_junk_beyond.zip", junk + locator_to(5000) + empty_end)
+    # The same fault as a fuzzed archive in another reader's regression tests: junk that spells
+    # signatures, a stray ZIP64 record claiming billions of entries, and a locator (disk count 0)
+    # sending the reader to the start, where no record is. The stray record must not be searched
+    # for and believed.
+    stray_record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1 << 40, 1 << 40,
+                               0xFFFFFFFF, 0)
+    write(folder, "locator_to_start_past_stray_record.zip",
+          b"PKPK\x06\x07PK" + b"\xFF" * 90 + stray_record + b"v" * 16 +
+          struct.pack("<IIQI", 0x07064B50, 0, 0, 0) + empty_end)
+    # Archive comments that quote an archive's last bytes: a locator leading nowhere and an end
+    # record claiming nothing. They are comment text; the archive is the one before them.
+    write(folder, "locator_in_comment_at_end.zip",
+          build(two, comment=b"tail: " + locator_to(5) + empty_end))
+    write(folder, "locator_in_comment_mid_text.zip",
+          build(two, comment=b"see " + locator_to(0) + empty_end + b" for the layout"))
+    deferring_end = struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                0xFFFFFFFF, 0xFFFFFFFF, 0)
+    write(folder, "locator_in_comment_deferring.zip",
+          build(two, zip64=True, saturate=False, comment=locator_to(7) + deferring_end))
+    # Bytes appended after a whole archive leave no end record whose comment reaches the end:
+    # the last one is read, and a locator before it that leads nowhere is still refused.
+    write(folder, "locator_before_appended_bytes.zip",
+          junk + locator_to(5000) + empty_end + b"appended")
     # An end record announcing 200001 entries over a directory that holds none: the count alone
     # is enough to refuse it, before the directory is read.
     write(folder, "entries_claimed_200001.zip",

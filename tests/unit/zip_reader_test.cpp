@@ -66,6 +66,10 @@ TEST(ZipReader, RefusesDamagedAndUnsupportedArchivesWithTheirReasons) {
          "invalid Zip archive: Could not find ZIP64 central directory end"},
         {"locator_after_junk_beyond.zip",
          "invalid Zip archive: Could not find ZIP64 central directory end"},
+        {"locator_to_start_past_stray_record.zip",
+         "invalid Zip archive: Could not find ZIP64 central directory end"},
+        {"locator_before_appended_bytes.zip",
+         "invalid Zip archive: Could not find ZIP64 central directory end"},
         {"truncated_cd.zip", "invalid Zip archive: Invalid central directory size or offset"},
         {"short_cd_size.zip", "invalid Zip archive: Invalid Central Directory header"},
         {"header_too_large.zip", "invalid Zip archive: Archive header is too large"},
@@ -177,6 +181,10 @@ TEST(ZipReader, FollowsZip64RecordsOnlyWhenTheArchiveUsesThem) {
           {cp437_to_utf8("docs/PK\x06\x07\0\0\0\0\x05\0\0\0\0\0\0\0\x01\0\0\0"s), "two\n"}}},
         // ZIP64 records that the end record repeats instead of deferring to.
         {"zip64_not_saturated.zip", {{"a.txt", "one\n"}, {"b.txt", "two\n"}}},
+        // A locator and an end record quoted in the archive comment, after the real end record.
+        {"locator_in_comment_at_end.zip", {{"a.txt", "one\n"}, {"b.txt", "two\n"}}},
+        {"locator_in_comment_mid_text.zip", {{"a.txt", "one\n"}, {"b.txt", "two\n"}}},
+        {"locator_in_comment_deferring.zip", {{"a.txt", "one\n"}, {"b.txt", "two\n"}}},
     };
     for (const auto& c : cases) {
         const auto files = read_all_entries(c.fixture);
