@@ -179,6 +179,7 @@ def main():
 
     # A clean start, and a data folder with an install in it that nothing may touch.
     shutil.rmtree(folder, ignore_errors=True)
+    shortcut.unlink(missing_ok=True)
     wine.run("reg", "delete", KEY, "/f")
     shutil.rmtree(data_folder, ignore_errors=True)
     (data_folder / "apps" / "tavelle-engine" / "1.0.0").mkdir(parents=True)
