@@ -14,6 +14,7 @@
 #include "src/lib/progress_events.h"
 #include "src/lib/prune_versions.h"
 #include "src/lib/release_download.h"
+#include "src/lib/setup_signature.h"
 #include "src/lib/status.h"
 #include "src/net/release_client.h"
 
@@ -126,8 +127,11 @@ Described<void> fetch_download_and_install(const AppState& state, ProgressSink& 
     if (!package)
         return fail(std::move(package.error()));
 
-    if (release.kind == PackageKind::installer)
+    if (release.kind == PackageKind::installer) {
+        if (auto trusted = refuse_unverified_setup(release, *package); !trusted)
+            return trusted;
         return run_setup_package(progress, product.id, *package);
+    }
     return install_archive(state, progress, product, release, *package, cancel);
 }
 

@@ -15,6 +15,8 @@ inline constexpr std::string_view kLauncherNeedsRestart = "The launcher needs to
 inline constexpr std::string_view kLauncherAlreadyUpToDate = "The launcher is already up to date.";
 inline constexpr std::string_view kSetupNotStarted = "Setup could not be started.";
 inline constexpr std::string_view kBuildNotUnpacked = "The build could not be unpacked.";
+inline constexpr std::string_view kSetupNotSigned =
+    "The downloaded setup program is not signed, although its release says it is.";
 
 inline std::string not_published(std::string_view name) {
     return std::string(name) + " has no published build yet.";
@@ -30,6 +32,14 @@ inline std::string older_than_installed(std::string_view name, std::string_view 
 }
 inline std::string install_not_recorded(std::string_view error) {
     return "The install could not be recorded (" + std::string(error) + ").";
+}
+inline std::string setup_signature_rejected(std::string_view reason) {
+    return "The downloaded setup program's signature does not verify (" + std::string(reason) +
+           ").";
+}
+inline std::string setup_signature_unchecked(std::string_view reason) {
+    return "The downloaded setup program's signature could not be checked (" + std::string(reason) +
+           ").";
 }
 inline std::string update_not_started(std::string_view error) {
     return "The update could not be started (" + std::string(error) + ").";

@@ -11,6 +11,7 @@
 #include "src/lib/product_sentences.h"
 #include "src/lib/progress_events.h"
 #include "src/lib/release_download.h"
+#include "src/lib/setup_signature.h"
 #include "src/lib/status.h"
 #include "src/net/release_client.h"
 
@@ -73,6 +74,8 @@ Described<void> install_launcher_update(const AppState& state, AppHandle& app) {
     job->finish();
     if (!package)
         return fail(std::move(package.error()));
+    if (auto trusted = refuse_unverified_setup(release, *package); !trusted)
+        return trusted;
 
     allow_execution(*package);
     auto started = start_program(*package, {}, package->parent_path());

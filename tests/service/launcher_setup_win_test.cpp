@@ -18,6 +18,11 @@ using ::testing::ElementsAre;
 
 constexpr const wchar_t* kUninstallKey =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tech.velmora.launcher";
+// Where the WebView2 Runtime records its version for the user. The setup says when the runtime
+// is missing and waits for an answer; the computers the launcher updates itself on have it.
+constexpr const wchar_t* kWebView2UserKey =
+    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kWebView2Version[] = L"120.0.2210.144";
 
 // The uninstall entry's text value `name`, or "" when the entry or the value is missing.
 std::string entry_value(const wchar_t* name) {
@@ -67,6 +72,13 @@ protected:
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     }
 
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kWebView2UserKey, L"pv", REG_SZ,
+                                  kWebView2Version, sizeof(kWebView2Version)),
+                  ERROR_SUCCESS);
+    }
+
     std::filesystem::path installed_folder() {
         return path_from_utf8(entry_value(L"InstallLocation"));
     }
@@ -78,6 +90,8 @@ protected:
             run_and_wait(quoted(folder / "uninstall.exe") + L" /S");
             wait_until([] { return entry_value(L"DisplayName").empty(); });
         }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kWebView2UserKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kWebView2UserKey);
     }
 };
 

@@ -5,12 +5,15 @@
                        [--launch PATH] [--arg ARG]... [--file-name NAME]
     publish_release.py ROOT FOLDER VERSION installer [--exit-code N] [--sleep SECONDS]
                        [--file-name NAME]
-    ... [--platform KEY] [--setup FILE]
+    ... [--platform KEY] [--setup FILE] [--code-signed] [--sign-script SCRIPT [--tamper]]
 
 The manifest names the package under KEY (default "windows-x86_64"); the suites pass their
 build's own key. --setup FILE publishes that file (a real setup program) as the installer.
 --sign-key PEM also publishes latest.json.sig, the manifest's signature by that key (made with
 tools/signing/openssl_signing.py); without it any earlier signature of the folder is removed.
+--code-signed makes the manifest say that the package is code-signed; --sign-script SCRIPT signs
+the package with that script (the one the build writes, which signs its argument in place) and
+--tamper then changes one byte in its middle. Size and checksum describe the final bytes.
 
 An archive is a ZIP made with Python's zipfile. --program NAME adds a shell script that appends
 its working folder and then each argument, one per line, to the file named by the environment
@@ -27,6 +30,7 @@ import argparse
 import hashlib
 import json
 import os
+import subprocess
 import sys
 import zipfile
 from pathlib import Path
@@ -77,6 +81,9 @@ def main():
     parser.add_argument("--platform", default="windows-x86_64")
     parser.add_argument("--setup", type=Path)
     parser.add_argument("--sign-key", type=Path)
+    parser.add_argument("--code-signed", action="store_true")
+    parser.add_argument("--sign-script", type=Path)
+    parser.add_argument("--tamper", action="store_true")
     args = parser.parse_args()
 
     folder = args.root / args.folder
@@ -96,6 +103,13 @@ def main():
         else:
             (folder / name).write_bytes(setup_probe(args.exit_code, args.sleep))
 
+    if args.sign_script:
+        subprocess.run(["sh", str(args.sign_script), str(folder / name)], check=True)
+    if args.tamper:
+        data = bytearray((folder / name).read_bytes())
+        data[len(data) // 2] ^= 0xFF
+        (folder / name).write_bytes(bytes(data))
+
     package = (folder / name).read_bytes()
     asset = {
         "url": f"{args.base_url}/{args.folder}/{name}",
@@ -107,6 +121,8 @@ def main():
     if args.arg:
         asset["launch_args"] = args.arg
     manifest = {"version": args.version, "platforms": {args.platform: asset}}
+    if args.code_signed:
+        manifest["code_signed"] = True
     (folder / "latest.json").write_text(json.dumps(manifest))
     signature = folder / "latest.json.sig"
     if args.sign_key:

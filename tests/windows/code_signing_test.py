@@ -24,32 +24,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from setup_test import Wine, check  # noqa: E402
+from throwaway_certificates import make_certificates, run, write_sign_script  # noqa: E402
 import setup_test  # noqa: E402
 
 INSTALL_FOLDER = "C:\\velmora-signing-test"
-
-
-def run(*args, cwd=None):
-    subprocess.run([str(arg) for arg in args], check=True, cwd=cwd, capture_output=True)
-
-
-def make_certificates(folder):
-    """A root and a code-signing certificate it issued; returns (cert, key, root PEM, root DER)."""
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-        "-keyout", "root.key", "-out", "root.crt", "-subj", "/CN=Velmora Throwaway Root",
-        "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer.key",
-        "-out", "signer.csr", "-subj", "/CN=Velmora Throwaway Signer", cwd=folder)
-    (folder / "signer.ext").write_text("basicConstraints=CA:FALSE\n"
-                                       "keyUsage=critical,digitalSignature\n"
-                                       "extendedKeyUsage=codeSigning\n")
-    run("openssl", "x509", "-req", "-in", "signer.csr", "-CA", "root.crt", "-CAkey", "root.key",
-        "-CAcreateserial", "-days", "2", "-extfile", "signer.ext", "-out", "signer.crt",
-        cwd=folder)
-    run("openssl", "x509", "-in", "root.crt", "-outform", "der", "-out", "root.der", cwd=folder)
-    return (folder / "signer.crt", folder / "signer.key", folder / "root.crt",
-            folder / "root.der")
 
 
 def verified_by_osslsigncode(file, root):
@@ -70,9 +48,7 @@ def main():
     try:
         cert, key, root, root_der = make_certificates(work)
         script = work / "sign-file.sh"
-        run("cmake", f"-DOUT={script}", f"-DOSSLSIGNCODE={shutil.which('osslsigncode')}",
-            f"-DCERT={cert}", f"-DKEY={key}", "-DTIMESTAMP_URL=",
-            "-P", args.source / "cmake" / "write_sign_script.cmake")
+        write_sign_script(script, args.source, cert, key)
 
         program = work / "velmora-launcher.exe"
         shutil.copyfile(args.program, program)

@@ -1,6 +1,7 @@
 #pragma once
-// Finding and reading the launcher's "Error" task dialog from another process: the tests that
-// start the real launcher under Wine (which has no WebView2 Runtime) read and close it.
+// Finding and reading dialogs of another process: the tests that start the real launcher under
+// Wine (which has no WebView2 Runtime) read and close its "Error" task dialog, and the setup's
+// test answers the setup's own questions.
 
 #include "core/utf.h"
 #include "core/utf_win.h"
@@ -22,13 +23,14 @@ inline std::wstring window_text(HWND window) {
     return text;
 }
 
-// The top-level dialog window titled "Error" of the given process, or of any process when
+// The top-level dialog window titled `title` of the given process, or of any process when
 // process_id is 0; nullptr when there is none.
-inline HWND find_error_dialog(DWORD process_id) {
+inline HWND find_dialog(DWORD process_id, std::wstring_view title) {
     struct Search {
         DWORD process_id = 0;
+        std::wstring_view title;
         HWND found = nullptr;
-    } search{process_id, nullptr};
+    } search{process_id, title, nullptr};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             auto* wanted = reinterpret_cast<Search*>(context);
@@ -37,7 +39,8 @@ inline HWND find_error_dialog(DWORD process_id) {
             wchar_t class_name[64] = {};
             GetClassNameW(window, class_name, 64);
             if ((wanted->process_id == 0 || owner == wanted->process_id) &&
-                std::wstring_view(class_name) == L"#32770" && window_text(window) == L"Error") {
+                std::wstring_view(class_name) == L"#32770" &&
+                window_text(window) == wanted->title) {
                 wanted->found = window;
                 return FALSE;
             }
@@ -45,6 +48,11 @@ inline HWND find_error_dialog(DWORD process_id) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// The launcher's "Error" dialog of the given process, or of any process when process_id is 0.
+inline HWND find_error_dialog(DWORD process_id) {
+    return find_dialog(process_id, L"Error");
 }
 
 // The texts of every control inside the dialog, in UTF-8.

@@ -2,11 +2,21 @@
 """The launcher's setup program under Wine, in the throwaway prefix of the Windows tests.
 
     setup_test.py --prefix PREFIX --setup SETUP --version VERSION --probe-setup SETUP
-                  --probe-program PROBE --holder FILE_HOLDER [--runtime-file NAME]...
+                  --probe-program PROBE --holder FILE_HOLDER --dialog-answerer ANSWERER
+                  --stand-in STAND_IN [--runtime-file NAME]... [--launcher-has-window]
 
 SETUP is the real setup for VERSION. The probe setup installs the same way but its program is
 PROBE, the launch probe, which writes a line to VELMORA_TEST_LAUNCH_LOG when it starts: it shows
 when setup starts the launcher. FILE_HOLDER holds a file the way a running program holds its own.
+ANSWERER reads and answers a dialog (the setup's questions, the launcher's missing-runtime
+dialog); STAND_IN, put in the launcher's place and started, is a running launcher with the
+launcher's window class that refuses the first N requests to close.
+With --launcher-has-window the installed launcher is the window build, which stops at its
+missing-runtime dialog under Wine.
+
+Wine runs every program as an elevated administrator, so the setup always takes its way of
+starting the launcher without those rights (through Explorer); that the launcher then really runs
+without them only Windows shows.
 
 Prints one PASS or FAIL line per check and exits with 1 when any failed.
 """
@@ -27,6 +37,16 @@ KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tech.velmora.la
 NO_HOST = "The Velmora Launcher could not start: this build has no window host"
 # The window build under Wine has no WebView2 Runtime: its dialog says so, then it ends.
 NO_RUNTIME = "Could not find the WebView2 Runtime."
+SETUP_TITLE = f"{APP} Setup"
+WEBVIEW2_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+WEBVIEW2_KEYS = {"per user": "HKCU\\Software\\" + WEBVIEW2_CLIENT,
+                 "per machine": "HKLM\\SOFTWARE\\WOW6432Node\\" + WEBVIEW2_CLIENT}
+RUNTIME_MISSING = (f"{APP} is installed, but it needs the Microsoft Edge WebView2 Runtime, which "
+                   "is not installed on this computer. Download it from "
+                   "https://developer.microsoft.com/microsoft-edge/webview2/ and install it, then "
+                   f"start {APP}.")
+STILL_RUNNING = (f"{APP} is still running, so setup cannot replace it. Close {APP}, then press "
+                 f"Retry. Cancel ends setup and leaves {APP} as it is.")
 
 failures = 0
 
@@ -85,11 +105,11 @@ class Wine:
         return condition()
 
 
-def start_installed_launcher(wine, program, dialog_closer):
+def start_installed_launcher(wine, program, dialog_answerer):
     """Starts the installed launcher and returns (what it said on standard error, exit status).
-    A window build stops at its modal missing-runtime dialog: DIALOG_CLOSER reads and closes it,
-    and what the dialog said is added to the answer."""
-    if dialog_closer is None:
+    A window build stops at its modal missing-runtime dialog: DIALOG_ANSWERER, when given, reads
+    and closes it, and what the dialog said is added to the answer."""
+    if dialog_answerer is None:
         try:
             done = wine.run(program, timeout=60)
             return done.stderr.strip(), done.returncode
@@ -98,7 +118,7 @@ def start_installed_launcher(wine, program, dialog_closer):
     launcher = subprocess.Popen(["/usr/lib/wine/wine64", str(program)], env=wine.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                 errors="replace")
-    dialog = wine.run(dialog_closer, 90, timeout=120)
+    dialog = wine.run(dialog_answerer, 90, timeout=120)
     try:
         _, errors = launcher.communicate(timeout=60)
     except subprocess.TimeoutExpired:
@@ -106,6 +126,28 @@ def start_installed_launcher(wine, program, dialog_closer):
         return "nothing: it was still running 60 s after its dialog closed", None
     return (errors.strip() + " / dialog: " + " | ".join(dialog.stdout.split("\n"))).strip(), \
         launcher.returncode
+
+
+def record_webview2_runtime(wine, where=None, version="120.0.2210.144"):
+    """Records the WebView2 Runtime's VERSION under WEBVIEW2_KEYS[WHERE] alone, or nowhere."""
+    for key in WEBVIEW2_KEYS.values():
+        wine.run("reg", "delete", key, "/f")
+    if where:
+        wine.run("reg", "add", WEBVIEW2_KEYS[where], "/v", "pv", "/d", version, "/f")
+
+
+def answer_setup(wine, answerer, setup, button):
+    """Waits until the running SETUP ends or asks something, and answers with BUTTON. Returns what
+    the question said, or None when the setup ended without asking."""
+    while setup.poll() is None:
+        done = wine.run(answerer, 2, SETUP_TITLE, button, timeout=60)
+        if done.returncode == 0:
+            return done.stdout
+    return None
+
+
+def lines_of(file):
+    return file.read_text().splitlines() if file.exists() else []
 
 
 def installed_files(folder):
@@ -121,8 +163,9 @@ def main():
     parser.add_argument("--probe-program", required=True, type=Path)
     parser.add_argument("--holder", required=True, type=Path)
     parser.add_argument("--runtime-file", action="append", default=[])
-    parser.add_argument("--dialog-closer", type=Path,
-                        help="closes the window build's missing-runtime dialog")
+    parser.add_argument("--dialog-answerer", required=True, type=Path)
+    parser.add_argument("--stand-in", required=True, type=Path)
+    parser.add_argument("--launcher-has-window", action="store_true")
     args = parser.parse_args()
 
     wine = Wine(args.prefix)
@@ -136,6 +179,7 @@ def main():
 
     # A clean start, and a data folder with an install in it that nothing may touch.
     shutil.rmtree(folder, ignore_errors=True)
+    shortcut.unlink(missing_ok=True)
     wine.run("reg", "delete", KEY, "/f")
     shutil.rmtree(data_folder, ignore_errors=True)
     (data_folder / "apps" / "tavelle-engine" / "1.0.0").mkdir(parents=True)
@@ -186,10 +230,11 @@ def main():
           f"{size}, files {total_kib} KiB")
 
     # --- the installed program loads and stops where this build stops
-    said, status = start_installed_launcher(wine, program, args.dialog_closer)
+    launcher_dialog = args.dialog_answerer if args.launcher_has_window else None
+    said, status = start_installed_launcher(wine, program, launcher_dialog)
     check("the installed launcher starts and reports that it cannot open its window",
           status not in (None, 0) and
-          (NO_RUNTIME in said if args.dialog_closer else said.startswith(NO_HOST)),
+          (NO_RUNTIME in said if args.launcher_has_window else said.startswith(NO_HOST)),
           f"status {status}, said {said!r}")
 
     # --- installing over a running copy: setup waits for it, installs, and starts it again
@@ -212,16 +257,84 @@ def main():
     check("setup started the launcher it replaced",
           wine.wait_for(lambda: launch_log.exists() and launch_log.read_text().strip() != "", 30))
 
-    # --- a copy that never ends: setup gives up after its wait, changes nothing, says so
-    before = program.read_bytes()
-    holder = wine.start(args.holder, program, 600)
-    holder.stdout.readline()
+    # --- a running launcher and an interactive setup: setup asks its window to close and waits;
+    # when it is still running after the wait, setup asks the person, with Retry and Cancel.
+    # The stand-in refuses the first requests to close; each refusal is a line it writes.
+    # (what, requests it refuses, the person's answer, setup's status, launcher replaced)
+    record_webview2_runtime(wine, "per user")
+    running_cases = [
+        ("a launcher that closes when asked", 0, None, 0, True),
+        ("a launcher still running after the wait, then Retry", 1, "retry", 0, True),
+        ("a launcher still running after the wait, then Cancel", 1000, "cancel", 32, False),
+    ]
+    for what, refusals, answer, expected_status, replaced in running_cases:
+        program.write_bytes(args.stand_in.read_bytes())
+        starts_before = len(lines_of(launch_log))
+        stand_in = wine.start(program, refusals)
+        check(f"{what}: the stand-in runs", stand_in.stdout.readline().strip() == "ready")
+        setup = wine.start(args.probe_setup, env=env)
+        asked = answer_setup(wine, args.dialog_answerer, setup, answer or "cancel")
+        if answer:
+            check(f"{what}: setup says it is still running and offers Retry and Cancel",
+                  asked is not None and STILL_RUNNING in asked and "&Retry" in asked
+                  and "Cancel" in asked, repr(asked))
+        else:
+            check(f"{what}: setup asks nothing", asked is None, repr(asked))
+        status = setup.wait(120)
+        check(f"{what}: setup ends with status {expected_status}", status == expected_status,
+              f"status {status}")
+        if replaced:
+            check(f"{what}: the launcher ended", stand_in.wait(30) == 0)
+            check(f"{what}: setup asked it to close, once more after Retry",
+                  stand_in.stdout.read().splitlines() == ["close refused"] * refusals)
+            check(f"{what}: the launcher file is the new one",
+                  program.read_bytes() == args.probe_program.read_bytes())
+            check(f"{what}: setup started the new launcher",
+                  wine.wait_for(lambda: len(lines_of(launch_log)) > starts_before, 30))
+        else:
+            check(f"{what}: the launcher still runs", stand_in.poll() is None)
+            stand_in.kill()
+            check(f"{what}: setup asked it to close once, before the person",
+                  stand_in.stdout.read().splitlines() == ["close refused"])
+            stand_in.wait(30)
+            check(f"{what}: the launcher file is unchanged",
+                  program.read_bytes() == args.stand_in.read_bytes())
+
+    # --- a launcher that never ends and a silent setup: setup does not ask it to close (nobody
+    # chose to end it), gives up after its wait with status 32 and changes nothing
+    program.write_bytes(args.stand_in.read_bytes())
+    stand_in = wine.start(program, 0)
+    stand_in.stdout.readline()
     done = wine.run(args.setup, "/S", env=env)
-    check("setup gives up on a copy that keeps running with status 32", done.returncode == 32,
+    check("a silent setup gives up on a running launcher with status 32", done.returncode == 32,
           f"status {done.returncode}")
-    check("a setup that gave up left the program as it was", program.read_bytes() == before)
-    holder.kill()
-    holder.wait(30)
+    check("a silent setup left the running launcher alone", stand_in.poll() is None)
+    check("a setup that gave up left the program as it was",
+          program.read_bytes() == args.stand_in.read_bytes())
+    stand_in.kill()
+    stand_in.wait(30)
+
+    # --- the WebView2 Runtime: an interactive setup says when it is missing, with the download
+    # address, before it finishes; per user or per machine, it says nothing
+    # (what, where it is recorded, its version, whether setup says it is missing)
+    runtime_cases = [
+        ("no runtime", None, None, True),
+        ("a runtime for this user", "per user", "120.0.2210.144", False),
+        ("a runtime for the machine", "per machine", "120.0.2210.144", False),
+        ("a runtime recorded as version 0.0.0.0", "per user", "0.0.0.0", True),
+    ]
+    for what, where, version, missing in runtime_cases:
+        record_webview2_runtime(wine, where, version)
+        setup = wine.start(args.probe_setup, env=env)
+        said = answer_setup(wine, args.dialog_answerer, setup, "ok")
+        status = setup.wait(120)
+        if missing:
+            check(f"{what}: setup says the runtime is missing and where to get it",
+                  said is not None and RUNTIME_MISSING in said, repr(said))
+        else:
+            check(f"{what}: setup says nothing about the runtime", said is None, repr(said))
+        check(f"{what}: setup ends with status 0", status == 0, f"status {status}")
+    record_webview2_runtime(wine, None)
 
     # --- silent uninstall: program, shortcut and entry gone, the data folder untouched
     done = wine.run(args.setup, "/S")
