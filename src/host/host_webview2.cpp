@@ -229,6 +229,7 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    WindowPlacement placement_on(HMONITOR monitor) const;
     bool create_window();
     void create_webview();
     HRESULT on_environment(HRESULT status, ICoreWebView2Environment* environment);
@@ -323,6 +324,18 @@ std::expected<int, HostFailure> WebView2Host::run() {
     return m_exit_status;
 }
 
+WindowPlacement WebView2Host::placement_on(HMONITOR monitor) const {
+    MONITORINFO monitor_info{};
+    monitor_info.cbSize = sizeof(monitor_info);
+    GetMonitorInfoW(monitor, &monitor_info);
+    const RECT& work = monitor_info.rcWork;
+    const unsigned dpi = dpi_for_monitor(monitor);
+    return place_window({m_config.width, m_config.height},
+                        {m_config.min_width, m_config.min_height}, dpi,
+                        frame_insets(kWindowStyle, kWindowExtendedStyle, dpi),
+                        {work.left, work.top, work.right, work.bottom});
+}
+
 bool WebView2Host::create_window() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
@@ -341,16 +354,7 @@ bool WebView2Host::create_window() {
     RegisterClassExW(&window_class);
 
     // The primary monitor, where a program started from the shell opens.
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO monitor_info{};
-    monitor_info.cbSize = sizeof(monitor_info);
-    GetMonitorInfoW(monitor, &monitor_info);
-    const RECT& work = monitor_info.rcWork;
-    const unsigned dpi = dpi_for_monitor(monitor);
-    const auto placed =
-        place_window({m_config.width, m_config.height}, {m_config.min_width, m_config.min_height},
-                     dpi, frame_insets(kWindowStyle, kWindowExtendedStyle, dpi),
-                     {work.left, work.top, work.right, work.bottom});
+    const auto placed = placement_on(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     std::wstring title = utf8_to_wide(m_config.title);
     HWND window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, title.c_str(), kWindowStyle,
                                   placed.frame.left, placed.frame.top, placed.frame.width(),
@@ -724,11 +728,10 @@ LRESULT CALLBACK WebView2Host::window_procedure(HWND window, UINT message, WPARA
 LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO: {
-        // The minimum is the client area's; the frame comes on top of it.
-        const unsigned dpi = dpi_for_window(window);
+        // The minimum is the client area's, the frame on top of it, and no larger than the work
+        // area of the monitor the window is on: a larger one would push it off the screen.
         const auto minimum =
-            minimum_frame_size({m_config.min_width, m_config.min_height}, dpi,
-                               frame_insets(kWindowStyle, kWindowExtendedStyle, dpi));
+            placement_on(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)).minimum_frame;
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
         limits->ptMinTrackSize.x = minimum.width;
         limits->ptMinTrackSize.y = minimum.height;
