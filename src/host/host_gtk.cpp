@@ -5,13 +5,16 @@
 
 #include "core/version.h"
 #include "src/host/bridge_script.h"
+#include "src/host/call_dispatcher.h"
 #include "src/host/engine_folders_gtk.h"
 #include "src/host/host_automation.h"
 #include "src/host/page_policy.h"
 #include "src/host/page_response.h"
 #include "src/host/tile_painting_gtk.h"
+#include "src/host/window_geometry.h"
 #include "src/host/window_host.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +23,11 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <memory>
-#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace velmora {
@@ -61,16 +63,102 @@ void paint_window_background(GtkWidget* window, std::uint32_t colour) {
     g_object_unref(provider);
 }
 
+// The monitor GTK centres a new window on: the pointer's, as GTK itself picks it.
+GdkMonitor* monitor_for_new_window(GdkDisplay* display) {
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer) {
+        int x = 0;
+        int y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) {
+            return monitor;
+        }
+    }
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
+// The window's size and minimum in GTK's logical pixels, kept inside the work area of the monitor
+// it opens on: a window larger than the work area would open partly off screen, with its title
+// bar out of reach. The window manager draws the frame, so the sizes are the client area's; GTK
+// centres the window on that work area and keeps it inside.
+void size_for_work_area(GtkWindow* window, const WindowConfig& config) {
+    PixelRect work{0, 0, config.width, config.height};
+    if (GdkMonitor* monitor = monitor_for_new_window(gtk_widget_get_display(GTK_WIDGET(window)))) {
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        work = {area.x, area.y, area.x + area.width, area.y + area.height};
+    }
+    const auto placed = place_window({config.width, config.height},
+                                     {config.min_width, config.min_height}, kLogicalDpi, {}, work);
+    gtk_window_set_default_size(window, placed.frame.width(), placed.frame.height());
+    gtk_widget_set_size_request(GTK_WIDGET(window), placed.minimum_frame.width,
+                                placed.minimum_frame.height);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
+
 template <typename T>
 struct GFree {
     void operator()(T* p) const { g_free(p); }
 };
 using OwnedGText = std::unique_ptr<char, GFree<char>>;
 
-// The host's state. Worker threads keep it alive through shared pointers, so events and replies
-// of commands still running when the window closes find valid memory; they are simply not
-// delivered once the loop has ended.
-class GtkHost final : public AppHandle, public std::enable_shared_from_this<GtkHost> {
+// A reply WebKit gave for one call, held until the call is answered or its answer dropped. The
+// dispatcher lets go of it on the window's thread; only a call that outlived the window can end
+// elsewhere, and then the reply is left to the process's end, since WebKit's objects belong to
+// the window's thread.
+class PageReply {
+public:
+    PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PageReply() {
+        if (std::this_thread::get_id() != m_thread) {
+            return;
+        }
+        webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_context);
+    }
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+
+    void answer(const BridgeAnswer& answer) const;
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context; // values for the reply are made in the message's own context
+    std::thread::id m_thread = std::this_thread::get_id();
+};
+
+void PageReply::answer(const BridgeAnswer& result) const {
+    if (result.outcome == BridgeAnswer::Outcome::resolved) {
+        // The JSON travels as text and the injected script parses it, so the page sees exactly
+        // what the service wrote.
+        JSCValue* value = jsc_value_new_string(m_context, result.text.c_str());
+        if (value) {
+            webkit_script_message_reply_return_value(m_reply, value);
+            g_object_unref(value);
+            return;
+        }
+        webkit_script_message_reply_return_error_message(m_reply, kUnexpectedFailure.data());
+        return;
+    }
+    std::string text = result.text.empty() ? std::string(kUnexpectedFailure) : result.text;
+    webkit_script_message_reply_return_error_message(m_reply, text.c_str());
+}
+
+// The message as JSON, the form every host reads calls in; null when it has none.
+nlohmann::json message_as_json(JSCValue* message) {
+    OwnedGText text(jsc_value_to_json(message, 0));
+    return text ? nlohmann::json::parse(text.get(), nullptr, false) : nlohmann::json();
+}
+
+// The host's state. Worker threads keep the call dispatcher alive, not the host: what they
+// answer after the window has closed is dropped there.
+class GtkHost final : public AppHandle,
+                      public WindowThread,
+                      public std::enable_shared_from_this<GtkHost> {
 public:
     GtkHost(const WindowConfig& config, HostServices services)
         : m_config(config), m_services(std::move(services)) {}
@@ -79,6 +167,8 @@ public:
 
     void emit(std::string_view event, std::string payload_json) override;
     void request_exit(int status) override;
+    void deliver_event(const std::string& name, const std::string& payload_json) override;
+    void wake() override;
 
 private:
     static int on_command_line_signal(GApplication* app, GApplicationCommandLine* command_line,
@@ -94,9 +184,6 @@ private:
     bool create_main_window();
     WebKitWebView* create_view();
     void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);
-    static void answer(WebKitScriptMessageReply* reply, JSCContext* context,
-                       const BridgeAnswer& answer);
-    void drain_events();
     void fail_start(HostFailureKind kind, std::string text);
 
     WindowConfig m_config;
@@ -108,9 +195,7 @@ private:
     std::optional<HostFailure> m_failure;
     int m_exit_status = 0;
 
-    std::mutex m_events_mutex;
-    std::vector<std::pair<std::string, std::string>> m_events;
-    bool m_drain_scheduled = false;
+    std::shared_ptr<CallDispatcher> m_calls;
     std::atomic<bool> m_loop_running{false};
 };
 
@@ -126,6 +211,7 @@ void GtkHost::fail_start(HostFailureKind kind, std::string text) {
 
 std::expected<int, HostFailure> GtkHost::run(int argc, char** argv) {
     choose_tile_painting(); // first: it sets a variable, and GTK starts threads
+    m_calls = CallDispatcher::create(m_services.prepare, weak_from_this());
     m_automation = prepare_automation();
     std::string id(kApplicationId);
     // The window's class is the application id, which is also the desktop entry's name and its
@@ -160,6 +246,7 @@ std::expected<int, HostFailure> GtkHost::run(int argc, char** argv) {
     m_loop_running = true;
     int status = g_application_run(G_APPLICATION(m_app), argc, argv);
     m_loop_running = false;
+    m_calls->close(); // also when the window never existed
     if (term) {
         g_source_remove(term);
         g_source_remove(interrupt);
@@ -219,14 +306,13 @@ bool GtkHost::create_main_window() {
     m_window = gtk_application_window_new(m_app);
     std::string title(m_config.title);
     gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(m_window), m_config.width, m_config.height);
-    gtk_widget_set_size_request(m_window, m_config.min_width, m_config.min_height);
-    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    size_for_work_area(GTK_WINDOW(m_window), m_config);
     paint_window_background(m_window, m_config.background);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* host = static_cast<GtkHost*>(self);
                          host->m_window = nullptr;
                          host->m_view = nullptr;
+                         host->m_calls->close();
                      }),
                      this);
 
@@ -287,6 +373,14 @@ WebKitWebView* GtkHost::create_view() {
     GdkRGBA background = rgba_from(m_config.background);
     webkit_web_view_set_background_color(view, &background);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    // Every load of the page, reloads included, numbers its calls afresh.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         if (event == WEBKIT_LOAD_STARTED) {
+                             static_cast<GtkHost*>(self)->m_calls->page_load_started();
+                         }
+                     }),
+                     this);
     g_signal_connect(view, "context-menu",
                      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                     WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
@@ -366,122 +460,40 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager* /*manager*/, JSCVa
 }
 
 void GtkHost::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-    std::string command;
-    std::string args_json;
-    bool well_formed = jsc_value_is_object(message);
-    if (well_formed) {
-        JSCValue* name = jsc_value_object_get_property(message, "command");
-        JSCValue* args = jsc_value_object_get_property(message, "args");
-        well_formed = jsc_value_is_string(name);
-        if (well_formed) {
-            OwnedGText text(jsc_value_to_string(name));
-            command = text ? text.get() : "";
-            OwnedGText json(jsc_value_to_json(args, 0));
-            args_json = json ? json.get() : "";
-        }
-        g_object_unref(name);
-        g_object_unref(args);
-    }
-    // Values for the reply are made in the message's own JavaScript context.
-    JSCContext* context = jsc_value_get_context(message);
-    if (!well_formed) {
-        answer(reply, context,
-               BridgeAnswer::rejected("The launcher received a call it cannot read."));
-        return;
-    }
-    auto prepared = m_services.prepare(command, args_json, *this);
-    if (!prepared) {
-        answer(reply, context, BridgeAnswer::rejected(std::move(prepared.error())));
-        return;
-    }
-    // Commands never run on the window's thread. A detached thread per call: calls are few, and
-    // one still running when the window closes ends with the process.
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    try {
-        std::thread([host = shared_from_this(), work = std::move(*prepared), reply, context] {
-            auto result = run_guarded(work);
-            struct Delivery {
-                std::shared_ptr<GtkHost> host;
-                WebKitScriptMessageReply* reply;
-                JSCContext* context;
-                BridgeAnswer result;
-            };
-            g_main_context_invoke_full(
-                nullptr, G_PRIORITY_DEFAULT,
-                +[](gpointer data) -> gboolean {
-                    auto* delivery = static_cast<Delivery*>(data);
-                    answer(delivery->reply, delivery->context, delivery->result);
-                    webkit_script_message_reply_unref(delivery->reply);
-                    g_object_unref(delivery->context);
-                    return G_SOURCE_REMOVE;
-                },
-                new Delivery{host, reply, context, std::move(result)},
-                +[](gpointer data) { delete static_cast<Delivery*>(data); });
-        }).detach();
-    } catch (const std::system_error&) {
-        answer(reply, context, BridgeAnswer::rejected(std::string(kUnexpectedFailure)));
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
+    auto held = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
+    m_calls->submit(
+        message_as_json(message), [held](const BridgeAnswer& result) { held->answer(result); },
+        *this);
 }
 
-void GtkHost::answer(WebKitScriptMessageReply* reply, JSCContext* context,
-                     const BridgeAnswer& result) {
-    if (result.outcome == BridgeAnswer::Outcome::resolved) {
-        // The JSON travels as text and the injected script parses it, so the page sees exactly
-        // what the service wrote.
-        JSCValue* value = context ? jsc_value_new_string(context, result.text.c_str()) : nullptr;
-        if (value) {
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            return;
-        }
-        webkit_script_message_reply_return_error_message(reply, kUnexpectedFailure.data());
-        return;
-    }
-    std::string text = result.text.empty() ? std::string(kUnexpectedFailure) : result.text;
-    webkit_script_message_reply_return_error_message(reply, text.c_str());
-}
-
-void GtkHost::emit(std::string_view event, std::string payload_json) {
-    {
-        std::lock_guard lock(m_events_mutex);
-        m_events.emplace_back(std::string(event), std::move(payload_json));
-        if (m_drain_scheduled) {
-            return;
-        }
-        m_drain_scheduled = true;
-    }
-    auto* keep = new std::shared_ptr<GtkHost>(shared_from_this());
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+// Through an idle source, never by running on the caller's stack: a wake from this thread comes
+// from inside a call or an event.
+void GtkHost::wake() {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
-            (*static_cast<std::shared_ptr<GtkHost>*>(data))->drain_events();
+            (*static_cast<std::shared_ptr<GtkHost>*>(data))->m_calls->run_pending();
             return G_SOURCE_REMOVE;
         },
-        keep, +[](gpointer data) { delete static_cast<std::shared_ptr<GtkHost>*>(data); });
+        new std::shared_ptr<GtkHost>(shared_from_this()),
+        +[](gpointer data) { delete static_cast<std::shared_ptr<GtkHost>*>(data); });
 }
 
-void GtkHost::drain_events() {
-    std::vector<std::pair<std::string, std::string>> events;
-    {
-        std::lock_guard lock(m_events_mutex);
-        events.swap(m_events);
-        m_drain_scheduled = false;
-    }
+void GtkHost::deliver_event(const std::string& name, const std::string& payload) {
     if (!m_view) {
         return; // the window is gone; events are dropped
     }
-    for (const auto& [name, payload] : events) {
-        GVariantBuilder arguments;
-        g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(name.c_str()));
-        g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-        webkit_web_view_call_async_javascript_function(
-            m_view, "window.__velmoraDispatch(name, JSON.parse(payload));", -1,
-            g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(name.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        m_view, "window.__velmoraDispatch(name, JSON.parse(payload));", -1,
+        g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkHost::emit(std::string_view event, std::string payload_json) {
+    m_calls->emit(event, std::move(payload_json));
 }
 
 void GtkHost::request_exit(int status) {

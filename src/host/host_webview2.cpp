@@ -13,6 +13,7 @@
 #include "core/utf_win.h"
 #include "core/version.h"
 #include "src/host/bridge_script.h"
+#include "src/host/call_dispatcher.h"
 #include "src/host/com_handler_win.h"
 #include "src/host/dpi_win.h"
 #include "src/host/page_policy.h"
@@ -31,7 +32,6 @@
 #include <WebView2.h>
 #include <commctrl.h>
 #include <cwchar>
-#include <deque>
 #include <dwmapi.h>
 #include <filesystem>
 #include <memory>
@@ -41,15 +41,14 @@
 #include <shlwapi.h>
 #include <string>
 #include <system_error>
-#include <thread>
 
 using Microsoft::WRL::ComPtr;
 
 namespace velmora {
 namespace {
 
-constexpr UINT kAnswerMessage = WM_APP + 1;
-constexpr UINT kEventsMessage = WM_APP + 2;
+// The call dispatcher has answers or events waiting.
+constexpr UINT kDispatchMessage = WM_APP + 1;
 constexpr UINT kExitMessage = WM_APP + 3;
 // Dialogs the engine's events lead to, shown from the window's own loop rather than inside the
 // engine's callback.
@@ -214,7 +213,9 @@ Described<std::filesystem::path> prepare_user_data_folder() {
     return folder;
 }
 
-class WebView2Host final : public AppHandle, public std::enable_shared_from_this<WebView2Host> {
+class WebView2Host final : public AppHandle,
+                           public WindowThread,
+                           public std::enable_shared_from_this<WebView2Host> {
 public:
     WebView2Host(const WindowConfig& config, HostServices services)
         : m_config(config), m_services(std::move(services)) {}
@@ -222,10 +223,13 @@ public:
     std::expected<int, HostFailure> run();
     void emit(std::string_view event, std::string payload_json) override;
     void request_exit(int status) override;
+    void deliver_event(const std::string& name, const std::string& payload_json) override;
+    void wake() override;
 
 private:
     static LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    WindowPlacement placement_on(HMONITOR monitor) const;
     bool create_window();
     void create_webview();
     HRESULT on_environment(HRESULT status, ICoreWebView2Environment* environment);
@@ -258,12 +262,8 @@ private:
     std::optional<HostFailure> m_failure;
     int m_exit_status = 0;
 
-    std::mutex m_mutex; // guards m_window for other threads and the two queues
-    // Answers carry the page load their call came from: the page numbers its calls afresh on
-    // every load, so an answer from before a reload would settle the new page's call.
-    std::deque<std::pair<int, nlohmann::json>> m_answers;
-    int m_page_load = 0; // the window's thread only
-    std::deque<nlohmann::json> m_events;
+    std::mutex m_mutex; // guards m_window for other threads
+    std::shared_ptr<CallDispatcher> m_calls;
 };
 
 void WebView2Host::fail_start(HostFailureKind kind, std::string text) {
@@ -287,6 +287,7 @@ std::expected<int, HostFailure> WebView2Host::run() {
     if (!*claim) {
         return 0; // another copy runs and was asked to show itself
     }
+    m_calls = CallDispatcher::create(m_services.prepare, weak_from_this());
     ComApartment apartment;
     if (FAILED(apartment.result())) {
         return std::unexpected(
@@ -314,12 +315,25 @@ std::expected<int, HostFailure> WebView2Host::run() {
     }
     // The loop can end without WM_DESTROY when the window never existed; and every COM object
     // goes before the apartment does.
+    m_calls->close();
     close_view();
     m_environment.Reset();
     if (m_failure) {
         return std::unexpected(*m_failure);
     }
     return m_exit_status;
+}
+
+WindowPlacement WebView2Host::placement_on(HMONITOR monitor) const {
+    MONITORINFO monitor_info{};
+    monitor_info.cbSize = sizeof(monitor_info);
+    GetMonitorInfoW(monitor, &monitor_info);
+    const RECT& work = monitor_info.rcWork;
+    const unsigned dpi = dpi_for_monitor(monitor);
+    return place_window({m_config.width, m_config.height},
+                        {m_config.min_width, m_config.min_height}, dpi,
+                        frame_insets(kWindowStyle, kWindowExtendedStyle, dpi),
+                        {work.left, work.top, work.right, work.bottom});
 }
 
 bool WebView2Host::create_window() {
@@ -340,16 +354,7 @@ bool WebView2Host::create_window() {
     RegisterClassExW(&window_class);
 
     // The primary monitor, where a program started from the shell opens.
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO monitor_info{};
-    monitor_info.cbSize = sizeof(monitor_info);
-    GetMonitorInfoW(monitor, &monitor_info);
-    const RECT& work = monitor_info.rcWork;
-    const unsigned dpi = dpi_for_monitor(monitor);
-    const auto placed =
-        place_window({m_config.width, m_config.height}, {m_config.min_width, m_config.min_height},
-                     dpi, frame_insets(kWindowStyle, kWindowExtendedStyle, dpi),
-                     {work.left, work.top, work.right, work.bottom});
+    const auto placed = placement_on(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     std::wstring title = utf8_to_wide(m_config.title);
     HWND window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, title.c_str(), kWindowStyle,
                                   placed.frame.left, placed.frame.top, placed.frame.width(),
@@ -496,7 +501,7 @@ void WebView2Host::add_event_handlers() {
                 const bool allowed = is_app_address(take_string(uri));
                 args->put_Cancel(allowed ? FALSE : TRUE);
                 if (allowed) {
-                    ++self->m_page_load; // a load or reload of the page
+                    self->m_calls->page_load_started(); // a load or reload of the page
                 }
                 return S_OK;
             })
@@ -609,6 +614,10 @@ void WebView2Host::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     args->put_Response(response.Get());
 }
 
+void WebView2Host::wake() {
+    post_to_window(kDispatchMessage, 0);
+}
+
 void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
     args->get_Source(&source);
@@ -619,33 +628,21 @@ void WebView2Host::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!from_page || !message.is_object() || !message.contains("id")) {
         return; // not a call from our page: nothing to answer
     }
-    nlohmann::json id = message["id"];
     // The result travels as JSON text that the bridge parses, as on every host, so the page
     // sees exactly what the service wrote.
-    auto reply = [id](const BridgeAnswer& answer) {
+    auto reply = [this, id = message["id"]](const BridgeAnswer& answer) {
         bool ok = answer.outcome == BridgeAnswer::Outcome::resolved;
         std::string value =
             ok || !answer.text.empty() ? answer.text : std::string(kUnexpectedFailure);
-        return nlohmann::json{{"kind", "answer"}, {"id", id}, {"ok", ok}, {"value", value}};
+        post(nlohmann::json{{"kind", "answer"}, {"id", id}, {"ok", ok}, {"value", value}});
     };
-    auto command = message.value("command", nlohmann::json()).is_string()
-                       ? message["command"].get<std::string>()
-                       : std::string();
-    auto prepared =
-        m_services.prepare(command, message.value("args", nlohmann::json()).dump(), *this);
-    if (!prepared) {
-        post(reply(BridgeAnswer::rejected(prepared.error())));
-        return;
-    }
-    std::thread([self = shared_from_this(), work = std::move(*prepared), reply,
-                 page_load = m_page_load] {
-        auto answer = reply(run_guarded(work));
-        {
-            std::lock_guard lock(self->m_mutex);
-            self->m_answers.emplace_back(page_load, std::move(answer));
-        }
-        self->post_to_window(kAnswerMessage, 0);
-    }).detach();
+    m_calls->submit(message, std::move(reply), *this);
+}
+
+void WebView2Host::deliver_event(const std::string& name, const std::string& payload_json) {
+    nlohmann::json message{{"kind", "event"}, {"name", name}};
+    message["payload"] = nlohmann::json::parse(payload_json, nullptr, false);
+    post(message);
 }
 
 void WebView2Host::post(const nlohmann::json& message) {
@@ -665,13 +662,7 @@ void WebView2Host::post_to_window(UINT message, WPARAM wparam) {
 }
 
 void WebView2Host::emit(std::string_view event, std::string payload_json) {
-    nlohmann::json message{{"kind", "event"}, {"name", std::string(event)}};
-    message["payload"] = nlohmann::json::parse(payload_json, nullptr, false);
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(message));
-    }
-    post_to_window(kEventsMessage, 0);
+    m_calls->emit(event, std::move(payload_json));
 }
 
 void WebView2Host::request_exit(int status) {
@@ -737,11 +728,10 @@ LRESULT CALLBACK WebView2Host::window_procedure(HWND window, UINT message, WPARA
 LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO: {
-        // The minimum is the client area's; the frame comes on top of it.
-        const unsigned dpi = dpi_for_window(window);
+        // The minimum is the client area's, the frame on top of it, and no larger than the work
+        // area of the monitor the window is on: a larger one would push it off the screen.
         const auto minimum =
-            minimum_frame_size({m_config.min_width, m_config.min_height}, dpi,
-                               frame_insets(kWindowStyle, kWindowExtendedStyle, dpi));
+            placement_on(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)).minimum_frame;
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
         limits->ptMinTrackSize.x = minimum.width;
         limits->ptMinTrackSize.y = minimum.height;
@@ -780,35 +770,15 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         show_error_dialog(window, std::wstring(kKeptFailing));
         fail_start(HostFailureKind::setup, std::string(kKeptFailingText));
         return 0;
-    case kAnswerMessage: {
-        std::deque<std::pair<int, nlohmann::json>> pending;
-        {
-            std::lock_guard lock(m_mutex);
-            pending.swap(m_answers);
-        }
-        for (const auto& [page_load, answer] : pending) {
-            if (page_load == m_page_load) {
-                post(answer); // answers for an earlier page are dropped
-            }
-        }
+    case kDispatchMessage:
+        m_calls->run_pending();
         return 0;
-    }
-    case kEventsMessage: {
-        std::deque<nlohmann::json> pending;
-        {
-            std::lock_guard lock(m_mutex);
-            pending.swap(m_events);
-        }
-        for (const auto& item : pending) {
-            post(item);
-        }
-        return 0;
-    }
     case kExitMessage:
         m_exit_status = static_cast<int>(wparam);
         DestroyWindow(window);
         return 0;
     case WM_DESTROY: {
+        m_calls->close();
         close_view();
         std::lock_guard lock(m_mutex);
         m_window = nullptr;

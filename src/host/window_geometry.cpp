@@ -5,8 +5,6 @@
 namespace velmora {
 namespace {
 
-constexpr long kLogicalDpi = 96;
-
 int scale(int logical, unsigned dpi) {
     const long long scaled = static_cast<long long>(logical) * dpi;
     return static_cast<int>((scaled + kLogicalDpi / 2) / kLogicalDpi);
@@ -39,8 +37,9 @@ WindowPlacement place_window(PixelSize client, PixelSize minimum_client, unsigne
     const int height = std::min(wanted.height, work_area.height());
     const int left = centred_start(work_area.left, work_area.right, width);
     const int top = centred_start(work_area.top, work_area.bottom, height);
+    const PixelSize minimum = minimum_frame_size(minimum_client, dpi, frame);
     return {{left, top, left + width, top + height},
-            minimum_frame_size(minimum_client, dpi, frame)};
+            {std::min(minimum.width, width), std::min(minimum.height, height)}};
 }
 
 } // namespace velmora

@@ -8,6 +8,9 @@
 
 namespace velmora {
 
+// The DPI at which a logical pixel is a physical one.
+inline constexpr unsigned kLogicalDpi = 96;
+
 struct PixelRect {
     int left = 0;
     int top = 0;
@@ -35,7 +38,7 @@ struct FrameInsets {
 
 struct WindowPlacement {
     PixelRect frame;         // the outer rectangle, as CreateWindowExW takes it
-    PixelSize minimum_frame; // the smallest outer size, for WM_GETMINMAXINFO
+    PixelSize minimum_frame; // the smallest outer size, no larger than the work area
 };
 
 // `logical` scaled to `dpi`, rounded to the nearest pixel.
@@ -46,7 +49,9 @@ PixelSize minimum_frame_size(PixelSize minimum_client, unsigned dpi, FrameInsets
 
 // The frame of a client area of `client` logical pixels, centred on `work_area` and kept whole
 // inside it: shrunk to the work area when it is larger (the minimum then gives way, since a window
-// larger than the screen cannot be used either), then moved so that no edge lies outside.
+// larger than the screen cannot be used either), then moved so that no edge lies outside. A host
+// whose frame is drawn by someone else (a window manager) passes no insets: the rectangle is then
+// the client area's.
 WindowPlacement place_window(PixelSize client, PixelSize minimum_client, unsigned dpi,
                              FrameInsets frame, PixelRect work_area);
 

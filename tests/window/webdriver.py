@@ -53,6 +53,11 @@ class Driver:
         return self._call("POST", f"/session/{self.session}/execute/sync",
                           {"script": script, "args": list(args)})
 
+    def set_window_size(self, width, height):
+        """Asks for an outer window size; the window manager and the window's rules decide."""
+        return self._call("POST", f"/session/{self.session}/window/rect",
+                          {"width": width, "height": height})
+
     def run_async(self, script, *args):
         return self._call("POST", f"/session/{self.session}/execute/async",
                           {"script": script, "args": list(args)})

@@ -224,11 +224,31 @@ def test_second_start_exits_zero_and_presents_the_window(driver, data_home):
     FIGURES["second start, hand-over to exit (ms)"] = round(took * 1000)
 
 
+def page_size_once(condition):
+    """A script returning the page's viewport size once CONDITION holds."""
+    return f"return ({condition}) && [innerWidth, innerHeight]"
+
+
+# The page loads while the window is still being set up: its size counts once it is shown.
+PAGE_SIZE = page_size_once(
+    "document.readyState === 'complete' && document.visibilityState === 'visible'")
+
+
+def test_page_gets_its_size_and_keeps_its_minimum(driver, data_home):
+    # 1920 x 1080 with room to spare: the client area the window asks for, all of it the page's.
+    assert driver.wait_for(PAGE_SIZE) == [1200, 760]
+    driver.set_window_size(700, 400)
+    assert driver.wait_for(page_size_once("innerWidth !== 1200")) == [960, 620]
+    driver.set_window_size(1200, 760)
+    assert driver.wait_for(page_size_once("innerWidth === 1200")) == [1200, 760]
+
+
 CASES = [
     test_library_shows_what_the_bucket_publishes,
     test_bridge_refuses_unknown_commands_and_missing_ids,
     test_inline_script_and_navigation_are_refused,
     test_second_start_exits_zero_and_presents_the_window,
+    test_page_gets_its_size_and_keeps_its_minimum,
 ]
 
 
@@ -269,15 +289,19 @@ SIGNATURE_REFUSED = "The release information failed a safety check: release sign
 
 
 @contextlib.contextmanager
-def launcher_session(launcher, prefix, signed_by=None):
-    """The launcher under WebDriver with a data folder of its own and a local bucket; yields the
-    driver and the data folder, and closes both and removes everything at the end."""
+def launcher_session(launcher, prefix, signed_by=None, display=None):
+    """The launcher under WebDriver with a data folder of its own and a local bucket, on DISPLAY
+    when given; yields the driver and the data folder, and closes both and removes everything at
+    the end."""
     work = tempfile.mkdtemp(prefix=prefix)
     data_home = os.path.join(work, "data")
     try:
         bucket = Bucket(os.path.join(work, "bucket"), signed_by=signed_by)
+        env = launcher_env(data_home, bucket)
+        if display:
+            env["DISPLAY"] = display
         with contextlib.closing(bucket):
-            with contextlib.closing(Driver(launcher, launcher_env(data_home, bucket))) as driver:
+            with contextlib.closing(Driver(launcher, env)) as driver:
                 yield driver, data_home
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -307,6 +331,32 @@ def test_a_refused_signature_is_named_on_the_page():
         assert stranger["message"] == SIGNATURE_REFUSED.format("does not match"), stranger
 
 
+@contextlib.contextmanager
+def private_screen(width, height):
+    """An X server of its own with one screen of WIDTH x HEIGHT, reached through its local socket
+    only; yields its display name."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen",
+                               "0", f"{width}x{height}x24"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    try:
+        with os.fdopen(read) as announced:
+            number = announced.readline().strip()  # written once the server accepts clients
+        assert number, "Xvfb did not start"
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait(10)
+
+
+def test_window_fits_a_small_screen():
+    # Smaller than the window and its minimum: the whole screen, nothing of it off screen.
+    with private_screen(1024, 600) as display:
+        with launcher_session(LAUNCHER, "velmora-small-", display=display) as (driver, _):
+            assert driver.wait_for(PAGE_SIZE) == [1024, 600]
+
+
 def main():
     os.makedirs(OUTPUT, exist_ok=True)
     RUNNER.record("no_data_folder_means_no_window", test_no_data_folder_means_no_window)
@@ -318,6 +368,7 @@ def main():
                 RUNNER.record(case.__name__.removeprefix("test_"), case, driver, data_home)
     except Exception:
         RUNNER.broken()
+    RUNNER.record("window_fits_a_small_screen", test_window_fits_a_small_screen)
     if LAUNCHER_WITH_KEYS:
         RUNNER.record("a_refused_signature_is_named_on_the_page",
                       test_a_refused_signature_is_named_on_the_page)
