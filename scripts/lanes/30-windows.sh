@@ -19,6 +19,10 @@ lane_windows() {
         fi
     fi
     local status=0
+    # One suite at a time: the suites share one Wine prefix and its server, and Wine's trust
+    # checks slowed past their limits when two suites ran beside each other on a busy machine.
+    # shellcheck disable=SC2034 # read by cmake_lane (scripts/test)
+    local lane_test_jobs=1
     cmake_lane windows mingw || status=1
     # The lane checks how the setup is built, not which release keys it carries; it has none, so
     # it says that a launcher trusting any manifest is meant.

@@ -35,7 +35,10 @@ CLANG = "clang++-16"
 # warnings; and libstdc++ 12 offers std::expected only when __cpp_concepts says C++20 concepts,
 # which clang 16 supports without announcing them.
 REPLACED = {"-std=c++23": "-std=c++2b", "-std=gnu++23": "-std=gnu++2b"}
-DROPPED = {"-Wno-restrict", "-Werror"}
+DROPPED = {"-Wno-restrict", "-Werror", "-Winvalid-pch"}
+# The test suites' precompiled headers are GCC's: clang would find the .gch beside the header and
+# refuse it, and each file includes what it uses anyway.
+PRECOMPILED_HEADER = "cmake_pch.hxx"
 ADDED = ["-D__cpp_concepts=202002L", "-Wno-builtin-macro-redefined",
          "-Wno-unknown-warning-option"]
 
@@ -61,12 +64,16 @@ def clang_arguments(entry):
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     arguments = []
     skip = False
-    for word in words[1:]:
+    for index, word in enumerate(words[1:], start=1):
         if skip:
             skip = False
             continue
         if word in ("-o", "-c"):
             skip = word == "-o"
+            continue
+        if word == "-include" and words[index + 1:index + 2] and \
+                words[index + 1].endswith(PRECOMPILED_HEADER):
+            skip = True
             continue
         if word == entry["file"] or word in DROPPED:
             continue
