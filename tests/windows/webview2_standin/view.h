@@ -114,7 +114,7 @@ public:
     add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
                                          EventRegistrationToken*) override;
     HRESULT
-        STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override;
+    STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override;
     HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override;
     HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
         ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*) override;
