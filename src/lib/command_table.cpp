@@ -1,94 +1,101 @@
 #include "src/lib/command_table.h"
 
-#include <array>
-#include <nlohmann/json.hpp>
+#include "src/lib/contract.h"
+#include "src/lib/install.h"
+#include "src/lib/product_commands.h"
+#include "src/lib/self_update.h"
+#include "src/lib/status.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::array<CommandSpec, 11> kCommands{{
-    {CommandName::overview, "overview", ArgumentName::none},
-    {CommandName::refresh_product, "refresh_product", ArgumentName::id},
-    {CommandName::install_product, "install_product", ArgumentName::id},
-    {CommandName::cancel_install, "cancel_install", ArgumentName::id},
-    {CommandName::launch_product, "launch_product", ArgumentName::id},
-    {CommandName::uninstall_product, "uninstall_product", ArgumentName::id},
-    {CommandName::open_product_folder, "open_product_folder", ArgumentName::id},
-    {CommandName::open_data_folder, "open_data_folder", ArgumentName::none},
-    {CommandName::open_link, "open_link", ArgumentName::key},
-    {CommandName::check_launcher_update, "check_launcher_update", ArgumentName::none},
-    {CommandName::install_launcher_update, "install_launcher_update", ArgumentName::none},
-}};
+// A command's result as the page receives it: its JSON, or "null" for a command that only acts.
 
-std::string_view argument_text(ArgumentName argument) {
-    return argument == ArgumentName::key ? "key" : "id";
-}
-
-// The longest part of an unknown name that its refusal quotes: the name comes from the page, and a
-// sentence must stay readable whatever length it has.
-constexpr std::size_t kQuotedNameCharacters = 64;
-
-// At most kQuotedNameCharacters characters (code points) of `name`, the last of them "…" when
-// the name is longer. Cut between characters, never inside one.
-std::string quoted_name(std::string_view name) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const bool starts_character = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
-        if (starts_character && ++characters == kQuotedNameCharacters) {
-            std::size_t end = i + 1;
-            while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-                ++end;
-            if (end == name.size())
-                return std::string(name);
-            return std::string(name.substr(0, i)) + "\u2026";
-        }
+BridgeAnswer answer_with(const Described<ProductStatus>& status) {
+    if (!status) {
+        return BridgeAnswer::rejected(status.error());
     }
-    return std::string(name);
+    return BridgeAnswer::resolved(json_text(to_json(*status)));
 }
 
-// The bridge's own refusals. They are sentences because the page shows every failure as is.
-std::string unknown_command(std::string_view name) {
-    return "The launcher has no command named \"" + quoted_name(name) + "\".";
+BridgeAnswer answer_with(const Described<void>& done) {
+    if (!done) {
+        return BridgeAnswer::rejected(done.error());
+    }
+    return BridgeAnswer::resolved("null");
 }
-std::string unreadable_arguments(std::string_view name) {
-    return "The arguments of " + std::string(name) + " must be a JSON object.";
+
+BridgeAnswer answer_with(const Described<std::optional<LauncherUpdate>>& update) {
+    if (!update) {
+        return BridgeAnswer::rejected(update.error());
+    }
+    return BridgeAnswer::resolved(*update ? json_text(to_json(**update)) : "null");
 }
-std::string missing_argument(std::string_view name, ArgumentName argument) {
-    return "The command " + std::string(name) + " needs the argument \"" +
-           std::string(argument_text(argument)) + "\" as text.";
-}
+
+using Argument = std::string_view;
+
+constexpr Command kCommands[] = {
+    {"overview", ArgumentName::none,
+     [](const AppState& state, AppHandle&, Argument) {
+         return BridgeAnswer::resolved(json_text(to_json(overview(state))));
+     }},
+    {"refresh_product", ArgumentName::id,
+     [](const AppState& state, AppHandle&, Argument id) {
+         return answer_with(refresh_product(state, id));
+     }},
+    {"install_product", ArgumentName::id,
+     [](const AppState& state, AppHandle& app, Argument id) {
+         return answer_with(install_product(state, app, id));
+     }},
+    {"cancel_install", ArgumentName::id,
+     [](const AppState& state, AppHandle&, Argument id) {
+         cancel_install(state, id);
+         return BridgeAnswer::resolved("null");
+     }},
+    {"launch_product", ArgumentName::id,
+     [](const AppState& state, AppHandle&, Argument id) {
+         return answer_with(launch_product(state, id));
+     }},
+    {"uninstall_product", ArgumentName::id,
+     [](const AppState& state, AppHandle&, Argument id) {
+         return answer_with(uninstall_product(state, id));
+     }},
+    {"open_product_folder", ArgumentName::id,
+     [](const AppState& state, AppHandle&, Argument id) {
+         return answer_with(open_product_folder(state, id));
+     }},
+    {"open_data_folder", ArgumentName::none,
+     [](const AppState& state, AppHandle&, Argument) {
+         return answer_with(open_data_folder(state));
+     }},
+    {"open_link", ArgumentName::key,
+     [](const AppState&, AppHandle&, Argument key) { return answer_with(open_link(key)); }},
+    {"check_launcher_update", ArgumentName::none,
+     [](const AppState& state, AppHandle&, Argument) {
+         return answer_with(check_launcher_update(state));
+     }},
+    {"install_launcher_update", ArgumentName::none,
+     [](const AppState& state, AppHandle& app, Argument) {
+         return answer_with(install_launcher_update(state, app));
+     }},
+};
 
 } // namespace
 
-std::span<const CommandSpec> command_table() {
-    return kCommands;
+std::string_view argument_text(ArgumentName argument) {
+    switch (argument) {
+    case ArgumentName::id:
+        return "id";
+    case ArgumentName::key:
+        return "key";
+    case ArgumentName::none:
+        break;
+    }
+    return {};
 }
 
-Described<CommandCall> decode_command_call(std::string_view name, std::string_view args_json) {
-    const CommandSpec* spec = nullptr;
-    for (const auto& candidate : kCommands) {
-        if (candidate.name == name) {
-            spec = &candidate;
-        }
-    }
-    if (!spec) {
-        return fail(unknown_command(name));
-    }
-    // The page's bridge always sends an object; treat a missing one as empty.
-    auto args = args_json.empty() ? nlohmann::json::object()
-                                  : nlohmann::json::parse(args_json, nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
-        return fail(unreadable_arguments(name));
-    }
-    CommandCall call{spec->command, {}};
-    if (spec->argument != ArgumentName::none) {
-        auto member = args.find(argument_text(spec->argument));
-        if (member == args.end() || !member->is_string()) {
-            return fail(missing_argument(name, spec->argument));
-        }
-        call.argument = member->get<std::string>();
-    }
-    return call;
+std::span<const Command> command_table() {
+    return kCommands;
 }
 
 } // namespace velmora

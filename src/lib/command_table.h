@@ -1,51 +1,36 @@
 #pragma once
 
-// The eleven commands the page may call, and the bridge's decoding of a call: the command name
-// must be one of them and its argument (`id` or `key`) must be present as text. A call that fails
-// here is refused before any command code runs.
+// The commands the page may call: one row per command with its name, its one text argument and the
+// code that runs it. This table is the service's whole side of the command list; the page's side
+// is checked against the same contract file (ui/src/bridge/contract.json) by the tests of both.
 
-#include "core/failure.h"
+#include "src/host/app_handle.h"
+#include "src/host/bridge.h"
+#include "src/lib/app_state.h"
 
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace velmora {
 
-enum class CommandName {
-    overview,
-    refresh_product,
-    install_product,
-    cancel_install,
-    launch_product,
-    uninstall_product,
-    open_product_folder,
-    open_data_folder,
-    open_link,
-    check_launcher_update,
-    install_launcher_update,
-};
-
+// The name of a command's one text argument in the page's arguments object.
 enum class ArgumentName { none, id, key };
 
-struct CommandSpec {
-    CommandName command;
+// "id" or "key"; empty for none.
+std::string_view argument_text(ArgumentName argument);
+
+// Runs one command on a worker thread. `argument` is the text of the command's argument (empty
+// for a command without one). Answers with the command's JSON result or its failure sentence.
+using CommandHandler = BridgeAnswer (*)(const AppState& state, AppHandle& app,
+                                        std::string_view argument);
+
+struct Command {
     std::string_view name;
     ArgumentName argument;
+    CommandHandler handler;
 };
 
-std::span<const CommandSpec> command_table();
-
-// A decoded call: which command, and its one text argument (empty for commands without one).
-struct CommandCall {
-    CommandName command;
-    std::string argument;
-
-    friend bool operator==(const CommandCall&, const CommandCall&) = default;
-};
-
-// Decodes the page's call. `args_json` is the JSON text of the arguments object; members other
-// than the command's argument are ignored. Fails with the sentence the page receives.
-Described<CommandCall> decode_command_call(std::string_view name, std::string_view args_json);
+// Every command, in the order the contract file lists them.
+std::span<const Command> command_table();
 
 } // namespace velmora

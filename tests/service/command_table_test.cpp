@@ -1,7 +1,7 @@
-// The bridge's decoding of a page call: only the eleven names, and `id` / `key` as text.
+// The bridge's decoding of a page call: only the command table's names, and `id` / `key` as text.
 
 #include "src/host/bridge.h"
-#include "src/lib/command_table.h"
+#include "src/lib/commands.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -9,16 +9,15 @@
 namespace velmora {
 namespace {
 
-TEST(CommandTable, KnowsExactlyTheElevenCommands) {
-    std::vector<std::string_view> names;
-    for (const auto& spec : command_table()) {
-        names.push_back(spec.name);
+// The accepted call of `name` with `argument`: the table's own row, so a call is tied to the row
+// whose handler will run it.
+CommandCall call_of(std::string_view name, std::string argument) {
+    for (const auto& command : command_table()) {
+        if (command.name == name)
+            return CommandCall{&command, std::move(argument)};
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string_view>{
-                  "overview", "refresh_product", "install_product", "cancel_install",
-                  "launch_product", "uninstall_product", "open_product_folder", "open_data_folder",
-                  "open_link", "check_launcher_update", "install_launcher_update"}));
+    ADD_FAILURE() << "no row named " << name;
+    return {};
 }
 
 struct DecodeCase {
@@ -29,15 +28,13 @@ struct DecodeCase {
 
 TEST(CommandTable, DecodesArgumentsOrRefusesTheCall) {
     const DecodeCase cases[] = {
-        {"overview", "{}", CommandCall{CommandName::overview, ""}},
-        {"overview", "", CommandCall{CommandName::overview, ""}},
-        {"open_data_folder", R"({"id":"ignored"})", CommandCall{CommandName::open_data_folder, ""}},
-        {"refresh_product", R"({"id":"gaming-hub"})",
-         CommandCall{CommandName::refresh_product, "gaming-hub"}},
+        {"overview", "{}", call_of("overview", "")},
+        {"overview", "", call_of("overview", "")},
+        {"open_data_folder", R"({"id":"ignored"})", call_of("open_data_folder", "")},
+        {"refresh_product", R"({"id":"gaming-hub"})", call_of("refresh_product", "gaming-hub")},
         // An id outside the catalogue is the command's business, not the bridge's.
-        {"install_product", R"({"id":"","extra":1})",
-         CommandCall{CommandName::install_product, ""}},
-        {"open_link", R"({"key":"website"})", CommandCall{CommandName::open_link, "website"}},
+        {"install_product", R"({"id":"","extra":1})", call_of("install_product", "")},
+        {"open_link", R"({"key":"website"})", call_of("open_link", "website")},
         {"refresh_product", "{}",
          fail("The command refresh_product needs the argument \"id\" as text.")},
         {"refresh_product", R"({"id":7})",

@@ -16,38 +16,11 @@ function fakeHost(invoke: VelmoraHost['invoke'] = vi.fn(async () => null)) {
 }
 
 describe('createHostBridge', () => {
-  it('sends each command by name with the contract argument object', async () => {
-    const invoke = vi.fn(async () => null);
-    const bridge = createHostBridge(fakeHost(invoke).host);
-    expect(bridge.preview).toBe(false);
-    await bridge.overview();
-    await bridge.refreshProduct('a');
-    await bridge.installProduct('b');
-    await bridge.cancelInstall('c');
-    await bridge.launchProduct('d');
-    await bridge.uninstallProduct('e');
-    await bridge.openProductFolder('f');
-    await bridge.openDataFolder();
-    await bridge.openLink('website');
-    await bridge.checkLauncherUpdate();
-    await bridge.installLauncherUpdate();
-    expect(invoke.mock.calls).toEqual([
-      ['overview', {}],
-      ['refresh_product', { id: 'a' }],
-      ['install_product', { id: 'b' }],
-      ['cancel_install', { id: 'c' }],
-      ['launch_product', { id: 'd' }],
-      ['uninstall_product', { id: 'e' }],
-      ['open_product_folder', { id: 'f' }],
-      ['open_data_folder', {}],
-      ['open_link', { key: 'website' }],
-      ['check_launcher_update', {}],
-      ['install_launcher_update', {}],
-    ]);
-  });
-
-  it('completes with the result, null included', async () => {
+  // Which command each method sends, with which argument, is checked against the contract file
+  // in contract.test.ts.
+  it('is no preview, and completes with the result, null included', async () => {
     const bridge = createHostBridge(fakeHost(vi.fn(async () => null)).host);
+    expect(bridge.preview).toBe(false);
     await expect(bridge.checkLauncherUpdate()).resolves.toBeNull();
   });
 

@@ -8,18 +8,17 @@ import type {
   Unsubscribe,
 } from './types';
 
-export type CommandName =
-  | 'overview'
-  | 'refresh_product'
-  | 'install_product'
-  | 'cancel_install'
-  | 'launch_product'
-  | 'uninstall_product'
-  | 'open_product_folder'
-  | 'open_data_folder'
-  | 'open_link'
-  | 'check_launcher_update'
-  | 'install_launcher_update';
+/** `openProductFolder` as the service spells it: `open_product_folder`. */
+type SnakeCase<Name extends string> = Name extends `${infer Head}${infer Tail}`
+  ? `${Head extends Lowercase<Head> ? Head : `_${Lowercase<Head>}`}${SnakeCase<Tail>}`
+  : Name;
+
+/**
+ * The service's command names, one for each Bridge method that calls a command, so that a name
+ * sent here cannot differ from the method's. The contract file's test checks them against the
+ * service's list.
+ */
+export type CommandName = SnakeCase<Exclude<keyof Bridge, 'preview' | 'onProgress'>>;
 
 /**
  * What the window host injects as `window.__velmoraHost` before the page runs. `invoke` rejects with
