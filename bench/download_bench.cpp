@@ -5,7 +5,7 @@
 //   bench_download URL SIZE SHA256 DOWNLOADS_FOLDER
 
 #include "core/manifest.h"
-#include "src/net/release_client.h"
+#include "src/net/package_download.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,8 @@ else()
     set(VELMORA_PLATFORM_SUFFIX posix)
 endif()
 
-# velmora_platform_sources(target PRIVATE a b): adds a_<suffix>.cpp and b_<suffix>.cpp.
+# velmora_platform_sources(target a b): adds a_<suffix>.cpp and b_<suffix>.cpp to the target's
+# private sources (a stem may name a folder: zip/archive_file).
 function(velmora_platform_sources target)
     set(files)
     foreach(stem IN LISTS ARGN)

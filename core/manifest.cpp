@@ -98,16 +98,16 @@ constexpr std::size_t kLongestSafeName = 128;
 
 // The reasons of a rejected manifest, one per validation step.
 namespace reason {
-constexpr std::string_view version = "version";
-constexpr std::string_view outside_bucket = "download address is outside the release bucket";
-constexpr std::string_view file_name = "file name";
-constexpr std::string_view name_mismatch = "file name does not match the download address";
-constexpr std::string_view package_type = "package type";
-constexpr std::string_view install_mode = "install mode";
-constexpr std::string_view checksum = "checksum";
-constexpr std::string_view package_size = "package size";
-constexpr std::string_view launch_path = "launch path";
-constexpr std::string_view launch_arguments = "launch arguments";
+constexpr std::string_view kVersion = "version";
+constexpr std::string_view kOutsideBucket = "download address is outside the release bucket";
+constexpr std::string_view kFileName = "file name";
+constexpr std::string_view kNameMismatch = "file name does not match the download address";
+constexpr std::string_view kPackageType = "package type";
+constexpr std::string_view kInstallMode = "install mode";
+constexpr std::string_view kChecksum = "checksum";
+constexpr std::string_view kPackageSize = "package size";
+constexpr std::string_view kLaunchPath = "launch path";
+constexpr std::string_view kLaunchArguments = "launch arguments";
 } // namespace reason
 
 std::unexpected<ManifestError> rejected(std::string_view why) {
@@ -194,7 +194,7 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
 
     const std::string_view version = trim_unicode_white_space(manifest.version);
     if (version.size() > kLongestVersion || !is_safe_name(version))
-        return rejected(reason::version);
+        return rejected(reason::kVersion);
     release.version = version;
 
     if (manifest.released_at) {
@@ -210,25 +210,25 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
 
     const auto address = url::parse_url(trim_unicode_white_space(asset.url));
     if (!address || !lies_in_bucket_folder(*address, folder))
-        return rejected(reason::outside_bucket);
+        return rejected(reason::kOutsideBucket);
     release.download_url = address->serialize();
 
     const std::string& last_segment = address->path.back();
     release.file_name =
         asset.filename ? std::string(trim_unicode_white_space(*asset.filename)) : last_segment;
     if (!is_safe_name(release.file_name))
-        return rejected(reason::file_name);
+        return rejected(reason::kFileName);
 
     const std::string extension = extension_of(release.file_name);
     if (extension != extension_of(last_segment))
-        return rejected(reason::name_mismatch);
+        return rejected(reason::kNameMismatch);
 
     if (extension == "zip")
         release.kind = PackageKind::archive;
     else if (extension == "exe" || extension == "msi")
         release.kind = PackageKind::installer;
     else
-        return rejected(reason::package_type);
+        return rejected(reason::kPackageType);
     // A setup program the platform cannot run is no build for it: the page then offers no
     // install that could never finish.
     if (release.kind == PackageKind::installer && platform.setup_programs == SetupPrograms::refused)
@@ -238,16 +238,16 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
         const std::string_view expected =
             release.kind == PackageKind::archive ? "extract" : "installer";
         if (trim_unicode_white_space(*asset.install_mode) != expected)
-            return rejected(reason::install_mode);
+            return rejected(reason::kInstallMode);
     }
 
     release.sha256 = ascii_lower(trim_unicode_white_space(asset.sha256));
     if (release.sha256.size() != 64 ||
         !std::all_of(release.sha256.begin(), release.sha256.end(), is_lower_hex_digit))
-        return rejected(reason::checksum);
+        return rejected(reason::kChecksum);
 
-    if (asset.size_bytes < 1 || asset.size_bytes > MAX_PACKAGE_SIZE)
-        return rejected(reason::package_size);
+    if (asset.size_bytes < 1 || asset.size_bytes > kMaxPackageSize)
+        return rejected(reason::kPackageSize);
     release.size_bytes = asset.size_bytes;
 
     // A setup program starts itself; what the manifest says about launching it is not used.
@@ -255,11 +255,11 @@ std::expected<Release, ManifestError> validate(RawManifest manifest, std::string
         if (asset.launch) {
             release.launch = normalized_launch_path(*asset.launch, platform.program_names);
             if (!release.launch)
-                return rejected(reason::launch_path);
+                return rejected(reason::kLaunchPath);
         }
         if (asset.launch_args) {
             if (!are_acceptable_launch_arguments(*asset.launch_args))
-                return rejected(reason::launch_arguments);
+                return rejected(reason::kLaunchArguments);
             release.launch_args = std::move(*asset.launch_args);
         }
     }

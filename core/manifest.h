@@ -14,7 +14,7 @@
 
 namespace velmora {
 
-inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 17'179'869'184; // 16 GiB, inclusive
+inline constexpr std::uint64_t kMaxPackageSize = 17'179'869'184; // 16 GiB, inclusive
 
 enum class PackageKind { archive, installer };
 

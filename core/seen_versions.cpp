@@ -2,7 +2,7 @@
 
 #include "core/durable_file.h"
 #include "core/file_ops.h"
-#include "core/json/writer.h"
+#include "core/json/pretty_writer.h"
 #include "core/utf.h"
 #include "core/version_compare.h"
 
@@ -48,17 +48,14 @@ std::expected<SeenVersions, json::ReadError> parse_seen_versions(std::string_vie
 }
 
 std::string format_seen_versions(const SeenVersions& seen) {
-    std::string out = "{";
-    const char* separator = "\n";
+    std::string out;
+    json::PrettyWriter writer(out);
+    writer.begin_object();
     for (const auto& [folder, version] : seen) {
-        out += separator;
-        out += "  ";
-        json::append_quoted(out, folder);
-        out += ": ";
-        json::append_quoted(out, version);
-        separator = ",\n";
+        writer.name(folder);
+        writer.string(version);
     }
-    out += seen.empty() ? "}" : "\n}";
+    writer.end_object();
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/durable_file.h"
 #include "core/file_ops.h"
-#include "core/json/writer.h"
+#include "core/json/pretty_writer.h"
 #include "core/utf.h"
 
 #include <array>
@@ -93,50 +93,22 @@ State load_state(const fs::path& state_file) {
 
 namespace {
 
-void append_indent(std::string& out, int levels) {
-    out.append(static_cast<std::size_t>(levels) * 2, ' ');
-}
-
-void append_member_name(std::string& out, int levels, std::string_view name) {
-    append_indent(out, levels);
-    json::append_quoted(out, name);
-    out += ": ";
-}
-
-void append_record(std::string& out, const InstallRecord& record) {
-    constexpr int members = 3;
-    out += "{\n";
-    append_member_name(out, members, "version");
-    json::append_quoted(out, record.version);
-    out += ",\n";
-    append_member_name(out, members, "root");
-    json::append_quoted(out, record.root);
-    out += ",\n";
-    append_member_name(out, members, "launch");
+void write_record(json::PrettyWriter& writer, const InstallRecord& record) {
+    writer.begin_object();
+    writer.name("version");
+    writer.string(record.version);
+    writer.name("root");
+    writer.string(record.root);
+    writer.name("launch");
     if (record.launch)
-        json::append_quoted(out, *record.launch);
+        writer.string(*record.launch);
     else
-        out += "null";
-    out += ",\n";
-    append_member_name(out, members, "launch_args");
-    if (record.launch_args.empty()) {
-        out += "[]";
-    } else {
-        out += "[\n";
-        for (std::size_t i = 0; i < record.launch_args.size(); ++i) {
-            append_indent(out, members + 1);
-            json::append_quoted(out, record.launch_args[i]);
-            out += i + 1 < record.launch_args.size() ? ",\n" : "\n";
-        }
-        append_indent(out, members);
-        out += "]";
-    }
-    out += ",\n";
-    append_member_name(out, members, "installed_at");
-    out += std::to_string(record.installed_at);
-    out += "\n";
-    append_indent(out, 2);
-    out += "}";
+        writer.null();
+    writer.name("launch_args");
+    writer.strings(record.launch_args, json::ArrayLayout::one_item_per_line);
+    writer.name("installed_at");
+    writer.number(record.installed_at);
+    writer.end_object();
 }
 
 // Saving over a file whose condition is known from the load before it.
@@ -152,22 +124,17 @@ Described<void> save_over(const fs::path& state_file, const State& state,
 } // namespace
 
 std::string format_state(const State& state) {
-    std::string out = "{\n";
-    append_member_name(out, 1, "installs");
-    if (state.installs.empty()) {
-        out += "{}";
-    } else {
-        out += "{\n";
-        std::size_t written = 0;
-        for (const auto& [id, record] : state.installs) {
-            append_member_name(out, 2, id);
-            append_record(out, record);
-            out += ++written < state.installs.size() ? ",\n" : "\n";
-        }
-        append_indent(out, 1);
-        out += "}";
+    std::string out;
+    json::PrettyWriter writer(out);
+    writer.begin_object();
+    writer.name("installs");
+    writer.begin_object();
+    for (const auto& [id, record] : state.installs) {
+        writer.name(id);
+        write_record(writer, record);
     }
-    out += "\n}";
+    writer.end_object();
+    writer.end_object();
     return out;
 }
 

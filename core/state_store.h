@@ -100,10 +100,9 @@ public:
     Described<void> change(const std::filesystem::path& state_file,
                            const std::function<bool(State&)>& change);
 
-    // For sequences that do more between loading and saving: hold the returned lock throughout.
+private:
     [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(m_mutex); }
 
-private:
     std::mutex m_mutex;
 };
 

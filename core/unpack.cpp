@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The failures of the unpacking stage; the text is the detail ("the archive is damaged: ...").
+enum class UnpackErrorKind { io, damaged, unsafe_path, too_large };
+using UnpackError = Failure<UnpackErrorKind>;
+
 constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 
 std::unexpected<UnpackError> io_failure(const std::string& error) {
@@ -155,6 +159,14 @@ private:
     std::uint64_t m_written = 0;
 };
 
+// The unpacking stage alone: staging folder removed, archive read, limits checked, entries
+// written and flushed to the disk.
+std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
+                                                ProgressSink& progress,
+                                                const UnpackSettings& settings) {
+    return Unpacker(request, progress, settings).run();
+}
+
 } // namespace
 
 std::uint64_t unpack_read_allowance(std::uint64_t written, std::uint64_t max_unpacked_bytes) {
@@ -162,12 +174,6 @@ std::uint64_t unpack_read_allowance(std::uint64_t written, std::uint64_t max_unp
         return 0;
     const std::uint64_t left = max_unpacked_bytes - written;
     return left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
-}
-
-std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
-                                                ProgressSink& progress,
-                                                const UnpackSettings& settings) {
-    return Unpacker(request, progress, settings).run();
 }
 
 Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress,

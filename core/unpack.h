@@ -18,8 +18,8 @@
 
 namespace velmora {
 
-inline constexpr std::uint64_t MAX_ARCHIVE_ENTRIES = 200000;
-inline constexpr std::uint64_t MAX_UNPACKED_BYTES = std::uint64_t{1} << 36; // 64 GiB
+inline constexpr std::uint64_t kMaxArchiveEntries = 200000;
+inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 36; // 64 GiB
 
 struct UnpackRequest {
     std::string product_id;               // names the progress reports
@@ -32,8 +32,8 @@ struct UnpackRequest {
 
 // What a test may change; the product always uses the defaults.
 struct UnpackSettings {
-    std::uint64_t max_entries = MAX_ARCHIVE_ENTRIES;
-    std::uint64_t max_unpacked_bytes = MAX_UNPACKED_BYTES;
+    std::uint64_t max_entries = kMaxArchiveEntries;
+    std::uint64_t max_unpacked_bytes = kMaxUnpackedBytes;
     ProgressThrottle::Clock clock = std::chrono::steady_clock::now;
     // Durability::none leaves the flush of the unpacked files out; the benchmark measures its
     // cost that way.
@@ -61,16 +61,6 @@ Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
 Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
                                                   ProgressSink& progress,
                                                   const UnpackSettings& settings);
-
-// The failures of the unpacking stage.
-enum class UnpackErrorKind { io, damaged, unsafe_path, too_large };
-using UnpackError = Failure<UnpackErrorKind>; // text: the detail ("the archive is damaged: ...")
-
-// The unpacking stage alone: staging folder removed, archive read, limits checked, entries
-// written and flushed to the disk. The sentence form is "The build could not be unpacked: {text}.".
-std::expected<void, UnpackError> unpack_archive(const UnpackRequest& request,
-                                                ProgressSink& progress,
-                                                const UnpackSettings& settings);
 
 // How many more bytes an entry may read when `written` bytes are already out: one more than the
 // allowance, so that going over the limit is seen, and never an overflow.

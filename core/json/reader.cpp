@@ -15,27 +15,27 @@ namespace {
 
 // Every description of malformed text, in one place.
 namespace says {
-constexpr const char* eof_list = "EOF while parsing a list";
-constexpr const char* eof_object = "EOF while parsing an object";
-constexpr const char* eof_string = "EOF while parsing a string";
-constexpr const char* eof_value = "EOF while parsing a value";
-constexpr const char* expected_colon = "expected `:`";
-constexpr const char* expected_list_comma_or_end = "expected `,` or `]`";
-constexpr const char* expected_object_comma_or_end = "expected `,` or `}`";
-constexpr const char* expected_ident = "expected ident";
-constexpr const char* expected_value = "expected value";
-constexpr const char* invalid_escape = "invalid escape";
-constexpr const char* invalid_number = "invalid number";
-constexpr const char* number_out_of_range = "number out of range";
-constexpr const char* invalid_code_point = "invalid unicode code point";
-constexpr const char* control_character =
+constexpr const char* kEofList = "EOF while parsing a list";
+constexpr const char* kEofObject = "EOF while parsing an object";
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kEofValue = "EOF while parsing a value";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kExpectedListCommaOrEnd = "expected `,` or `]`";
+constexpr const char* kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+constexpr const char* kExpectedIdent = "expected ident";
+constexpr const char* kExpectedValue = "expected value";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kNumberOutOfRange = "number out of range";
+constexpr const char* kInvalidCodePoint = "invalid unicode code point";
+constexpr const char* kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
-constexpr const char* key_must_be_string = "key must be a string";
-constexpr const char* lone_surrogate = "lone leading surrogate in hex escape";
-constexpr const char* trailing_comma = "trailing comma";
-constexpr const char* trailing_characters = "trailing characters";
-constexpr const char* unexpected_end_of_hex_escape = "unexpected end of hex escape";
-constexpr const char* recursion_limit = "recursion limit exceeded";
+constexpr const char* kKeyMustBeString = "key must be a string";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingCharacters = "trailing characters";
+constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
+constexpr const char* kRecursionLimit = "recursion limit exceeded";
 } // namespace says
 
 // The power of ten of the first non-zero digit of a well-formed JSON number without its sign:
@@ -174,7 +174,7 @@ void Reader::fail_invalid_type(std::string_view expected) {
     default: {
         const char c = m_text[m_index];
         if (c != '-' && !is_ascii_digit(c))
-            fail_at_peek(says::expected_value);
+            fail_at_peek(says::kExpectedValue);
         found = read_number().found();
     }
     }
@@ -194,72 +194,72 @@ std::optional<char> Reader::peek_after_space() {
 char Reader::peek_value_start() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_value);
+        fail_at_peek(says::kEofValue);
     return *c;
 }
 
 // Depth is counted before the bracket is consumed, so the limit is reported at the bracket.
 void Reader::enter_container() {
     if (++m_depth > m_max_depth)
-        fail_at_peek(says::recursion_limit);
+        fail_at_peek(says::kRecursionLimit);
     ++m_index;
 }
 
 bool Reader::next_element(bool& first) {
     auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_list);
+        fail_at_peek(says::kEofList);
     if (*c == ']')
         return false;
     if (!first) {
         if (*c != ',')
-            fail_at_peek(says::expected_list_comma_or_end);
+            fail_at_peek(says::kExpectedListCommaOrEnd);
         ++m_index;
         c = peek_after_space();
     }
     first = false;
     if (!c)
-        fail_at_peek(says::eof_value);
+        fail_at_peek(says::kEofValue);
     if (*c == ']')
-        fail_at_peek(says::trailing_comma);
+        fail_at_peek(says::kTrailingComma);
     return true;
 }
 
 void Reader::end_list() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_list);
+        fail_at_peek(says::kEofList);
     if (*c == ']') {
         ++m_index;
         return;
     }
     if (*c != ',')
-        fail_at_peek(says::expected_list_comma_or_end);
+        fail_at_peek(says::kExpectedListCommaOrEnd);
     // A record written as an array holds more values than it has fields.
     ++m_index;
     const auto after = peek_after_space();
-    fail_at_peek(after == ']' ? says::trailing_comma : says::trailing_characters);
+    fail_at_peek(after == ']' ? says::kTrailingComma : says::kTrailingCharacters);
 }
 
 bool Reader::next_key(bool& first, std::string& key) {
     auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_object);
+        fail_at_peek(says::kEofObject);
     if (*c == '}')
         return false;
     if (!first) {
         if (*c != ',')
-            fail_at_peek(says::expected_object_comma_or_end);
+            fail_at_peek(says::kExpectedObjectCommaOrEnd);
         ++m_index;
         c = peek_after_space();
     }
     first = false;
     if (!c)
-        fail_at_peek(says::eof_value);
+        fail_at_peek(says::kEofValue);
     if (*c == '}')
-        fail_at_peek(says::trailing_comma);
+        fail_at_peek(says::kTrailingComma);
     if (*c != '"')
-        fail_at_peek(says::key_must_be_string);
+        fail_at_peek(says::kKeyMustBeString);
     ++m_index;
     key = read_string_body();
     return true;
@@ -268,21 +268,21 @@ bool Reader::next_key(bool& first, std::string& key) {
 void Reader::read_colon() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_object);
+        fail_at_peek(says::kEofObject);
     if (*c != ':')
-        fail_at_peek(says::expected_colon);
+        fail_at_peek(says::kExpectedColon);
     ++m_index;
 }
 
 void Reader::end_object() {
     const auto c = peek_after_space();
     if (!c)
-        fail_at_peek(says::eof_object);
+        fail_at_peek(says::kEofObject);
     if (*c == '}') {
         ++m_index;
         return;
     }
-    fail_at_peek(*c == ',' ? says::trailing_comma : says::trailing_characters);
+    fail_at_peek(*c == ',' ? says::kTrailingComma : says::kTrailingCharacters);
 }
 
 // --- scalars
@@ -290,9 +290,9 @@ void Reader::end_object() {
 void Reader::read_literal(std::string_view rest) {
     for (const char expected : rest) {
         if (m_index == m_text.size())
-            fail_here(says::eof_value);
+            fail_here(says::kEofValue);
         if (m_text[m_index++] != expected)
-            fail_here(says::expected_ident);
+            fail_here(says::kExpectedIdent);
     }
 }
 
@@ -300,7 +300,7 @@ std::string Reader::read_string_body() {
     std::string out;
     for (;;) {
         if (m_index == m_text.size())
-            fail_here(says::eof_string);
+            fail_here(says::kEofString);
         const char c = m_text[m_index];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"') {
@@ -312,7 +312,7 @@ std::string Reader::read_string_body() {
             read_escape(out);
         } else if (byte < 0x20) {
             ++m_index;
-            fail_here(says::control_character);
+            fail_here(says::kControlCharacter);
         } else if (byte < 0x80) {
             out += c;
             ++m_index;
@@ -320,7 +320,7 @@ std::string Reader::read_string_body() {
             const std::size_t length = utf8_sequence_length(m_text.substr(m_index));
             if (length == 0) {
                 ++m_index;
-                fail_here(says::invalid_code_point);
+                fail_here(says::kInvalidCodePoint);
             }
             out.append(m_text.substr(m_index, length));
             m_index += length;
@@ -331,13 +331,13 @@ std::string Reader::read_string_body() {
 std::uint16_t Reader::read_hex4() {
     if (m_text.size() - m_index < 4) {
         m_index = m_text.size();
-        fail_here(says::eof_string);
+        fail_here(says::kEofString);
     }
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
         const int digit = ascii_hex_value(m_text[m_index++]);
         if (digit < 0)
-            fail_here(says::invalid_escape);
+            fail_here(says::kInvalidEscape);
         value = value * 16 + static_cast<unsigned>(digit);
     }
     return static_cast<std::uint16_t>(value);
@@ -345,7 +345,7 @@ std::uint16_t Reader::read_hex4() {
 
 void Reader::read_escape(std::string& out) {
     if (m_index == m_text.size())
-        fail_here(says::eof_string);
+        fail_here(says::kEofString);
     switch (m_text[m_index++]) {
     case '"':
         out += '"';
@@ -374,11 +374,11 @@ void Reader::read_escape(std::string& out) {
     case 'u':
         break;
     default:
-        fail_here(says::invalid_escape);
+        fail_here(says::kInvalidEscape);
     }
     const std::uint16_t first = read_hex4();
     if (first >= 0xDC00 && first <= 0xDFFF)
-        fail_here(says::lone_surrogate);
+        fail_here(says::kLoneSurrogate);
     if (first < 0xD800 || first > 0xDBFF) {
         append_utf8(out, first);
         return;
@@ -386,13 +386,13 @@ void Reader::read_escape(std::string& out) {
     // A leading surrogate must be followed at once by an escaped trailing one.
     for (const char expected : {'\\', 'u'}) {
         if (m_index == m_text.size())
-            fail_here(says::eof_string);
+            fail_here(says::kEofString);
         if (m_text[m_index++] != expected)
-            fail_here(says::unexpected_end_of_hex_escape);
+            fail_here(says::kUnexpectedEndOfHexEscape);
     }
     const std::uint16_t second = read_hex4();
     if (second < 0xDC00 || second > 0xDFFF)
-        fail_here(says::lone_surrogate);
+        fail_here(says::kLoneSurrogate);
     append_utf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
                          (static_cast<char32_t>(second) - 0xDC00));
 }
@@ -405,13 +405,13 @@ Reader::Number Reader::read_number() {
     if (negative)
         ++m_index;
     if (m_index == m_text.size())
-        fail_here(says::eof_value);
+        fail_here(says::kEofValue);
     const char lead = m_text[m_index++];
     std::uint64_t significand = 0;
     bool fits = true;
     if (lead == '0') {
         if (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
-            fail_at_peek(says::invalid_number);
+            fail_at_peek(says::kInvalidNumber);
     } else if (is_ascii_digit(lead)) {
         significand = static_cast<std::uint64_t>(lead - '0');
         while (m_index < m_text.size() && is_ascii_digit(m_text[m_index])) {
@@ -422,15 +422,15 @@ Reader::Number Reader::read_number() {
                 significand = significand * 10 + digit;
         }
     } else {
-        fail_here(says::invalid_number);
+        fail_here(says::kInvalidNumber);
     }
     bool floating = !fits;
     if (m_index < m_text.size() && m_text[m_index] == '.') {
         ++m_index;
         if (m_index == m_text.size())
-            fail_at_peek(says::eof_value);
+            fail_at_peek(says::kEofValue);
         if (!is_ascii_digit(m_text[m_index]))
-            fail_at_peek(says::invalid_number);
+            fail_at_peek(says::kInvalidNumber);
         while (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
             ++m_index;
         floating = true;
@@ -440,9 +440,9 @@ Reader::Number Reader::read_number() {
         if (m_index < m_text.size() && (m_text[m_index] == '+' || m_text[m_index] == '-'))
             ++m_index;
         if (m_index == m_text.size())
-            fail_here(says::eof_value);
+            fail_here(says::kEofValue);
         if (!is_ascii_digit(m_text[m_index++]))
-            fail_here(says::invalid_number);
+            fail_here(says::kInvalidNumber);
         while (m_index < m_text.size() && is_ascii_digit(m_text[m_index]))
             ++m_index;
         floating = true;
@@ -471,7 +471,7 @@ Reader::Number Reader::read_number() {
         // Too small to represent reads as zero; too large is an error. The value decides, not
         // the sign of the exponent: 1000e-1 is large and 0.0001 small.
         if (leading_digit_power(std::string_view(first, last)) >= 0)
-            fail_here(says::number_out_of_range);
+            fail_here(says::kNumberOutOfRange);
         magnitude = 0;
     }
     number.floating_value = negative ? -magnitude : magnitude;
@@ -595,7 +595,7 @@ void Reader::skip_value() {
     }
     default:
         if (c != '-' && !is_ascii_digit(c))
-            fail_at_peek(says::expected_value);
+            fail_at_peek(says::kExpectedValue);
         read_number();
     }
 }
@@ -677,7 +677,7 @@ void Reader::read_record_object(const RecordShape& shape,
 
 void Reader::finish() {
     if (peek_after_space())
-        fail_at_peek(says::trailing_characters);
+        fail_at_peek(says::kTrailingCharacters);
 }
 
 std::expected<void, ReadError> read_document(std::string_view text, std::size_t max_depth,

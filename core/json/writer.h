@@ -1,6 +1,7 @@
 #pragma once
 
-// Pieces for writing JSON text by hand where the layout must be exact (the state file).
+// How a JSON string is written: the quoting of PrettyWriter (pretty_writer.h), for the few places
+// that write a string into other text.
 
 #include <string>
 #include <string_view>

@@ -28,15 +28,14 @@ using SharedCancelFlag = std::shared_ptr<CancelFlag>;
 // Why an id could not register; the text is the sentence the user reads.
 enum class JobRefusal {
     already_running, // an install (or uninstall) of the id is under way
-    lock_unusable,   // the table's lock could not be taken
+    // The table's lock could not be taken. With std::mutex this happens only when locking itself
+    // fails (the system refuses, or memory runs out while registering): the table's critical
+    // sections are single map operations with the strong exception guarantee and guards release
+    // the lock on every path, so a failing holder can never leave the table half-changed or the
+    // lock held.
+    lock_unusable,
 };
 using JobRefused = Failure<JobRefusal>;
-
-// The table's lock could not be taken. With std::mutex this happens only when locking itself
-// fails (the system refuses, or memory runs out while registering): the table's critical
-// sections are single map operations with the strong exception guarantee and guards release the
-// lock on every path, so a failing holder can never leave the table half-changed or the lock held.
-struct JobsLockUnusable {};
 
 // `Mutex` is std::mutex in the launcher; tests substitute one whose lock fails, to check the
 // answers for an unusable lock.
@@ -67,16 +66,6 @@ public:
             if (auto found = m_jobs.find(id); found != m_jobs.end())
                 m_jobs.erase(found);
         } catch (const std::exception&) {
-        }
-    }
-
-    // Whether an entry for `id` exists.
-    std::expected<bool, JobsLockUnusable> is_running(std::string_view id) {
-        try {
-            std::lock_guard guard(m_mutex);
-            return m_jobs.find(id) != m_jobs.end();
-        } catch (const std::exception&) {
-            return std::unexpected(JobsLockUnusable{});
         }
     }
 

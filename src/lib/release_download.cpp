@@ -3,7 +3,7 @@
 #include "core/catalog.h"
 #include "core/file_ops.h"
 #include "core/utf.h"
-#include "src/net/release_client.h"
+#include "src/net/package_download.h"
 
 namespace velmora {
 

@@ -32,11 +32,11 @@ HashingFileSink::Accepted HashingFileSink::put(std::string_view bytes, const Can
     return Accepted::yes;
 }
 
-std::expected<Sha256Digest, std::string> HashingFileSink::finish() {
+std::expected<HashingFileSink::Written, std::string> HashingFileSink::finish() {
     stop(false);
     if (!m_error.empty())
         return std::unexpected(m_error);
-    return m_hash.finish();
+    return Written{m_written, m_hash.finish()};
 }
 
 void HashingFileSink::abandon() {
@@ -81,6 +81,7 @@ void HashingFileSink::work() {
             m_changed.notify_all();
             return;
         }
+        m_written += piece.size();
         piece.clear();
         m_spare.push_back(std::move(piece));
     }

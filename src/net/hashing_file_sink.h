@@ -1,7 +1,8 @@
 #pragma once
 
-// Where a download's bytes go: a worker thread hashes each piece and writes it to the file while
-// the receiving thread waits for the next one, so the network, the hash and the disk overlap.
+// Where a download's bytes go: a worker thread hashes each piece, writes it to the file and counts
+// it while the receiving thread waits for the next one, so the network, the hash and the disk
+// overlap, and what is checked at the end is what reached the file.
 // Pieces pass through a small bounded queue (a few pieces of at most a megabyte or so), so memory
 // stays flat however fast the server sends; a full queue holds the receiver back.
 
@@ -10,6 +11,7 @@
 #include "src/net/cancel_flag.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <mutex>
@@ -27,6 +29,12 @@ public:
 
     enum class Accepted { yes, cancelled, failed };
 
+    // What reached the file.
+    struct Written {
+        std::uint64_t size = 0;
+        Sha256Digest digest{};
+    };
+
     // Starts the worker; `file` is the worker's alone until finish() or abandon() returns.
     explicit HashingFileSink(FileWriter& file);
     HashingFileSink(const HashingFileSink&) = delete;
@@ -39,9 +47,9 @@ public:
     // (error() says how; later pieces are refused).
     Accepted put(std::string_view bytes, const CancelFlag& cancel);
 
-    // Waits until every queued piece is hashed and written and stops the worker. The digest of
-    // everything written, or the error of the write that failed.
-    std::expected<Sha256Digest, std::string> finish();
+    // Waits until every queued piece is hashed and written and stops the worker. The size and
+    // digest of everything written, or the error of the write that failed.
+    std::expected<Written, std::string> finish();
 
     // Stops the worker after the piece in hand; the queued pieces are dropped.
     void abandon();
@@ -54,7 +62,8 @@ private:
     void stop(bool drop_queued);
 
     FileWriter& m_file;
-    Sha256 m_hash; // the worker's until it stops
+    Sha256 m_hash;               // the worker's until it stops
+    std::uint64_t m_written = 0; // the worker's until it stops
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -75,6 +75,11 @@ public:
     next_piece(std::chrono::milliseconds wait) = 0;
 };
 
+// Whether an answer's status says the request succeeded: 200 to 299.
+inline bool is_success_status(int status) {
+    return status >= 200 && status <= 299;
+}
+
 // Safe for concurrent use: each request has its own connection state.
 class HttpClient {
 public:

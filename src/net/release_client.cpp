@@ -1,14 +1,8 @@
 #include "src/net/release_client.h"
 
-#include "core/file_ops.h"
-#include "core/hashing/sha256.h"
-#include "core/hashing/sha256_file.h"
-#include "core/progress_throttle.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
-#include "core/utf.h"
 #include "core/version.h"
-#include "src/net/hashing_file_sink.h"
 #include "src/net/release_keys.h"
 #include "src/net/text_decoding.h"
 
@@ -16,14 +10,9 @@
 #include <thread>
 
 namespace velmora {
-namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool is_success(int status) {
-    return status >= 200 && status <= 299;
-}
 
 // Reads the whole manifest body within the request's deadline, refusing bodies above the cap.
 Described<std::string> read_manifest_body(HttpResponse& response, Clock::time_point deadline) {
@@ -83,7 +72,7 @@ std::expected<void, ManifestFailure> check_signature(HttpClient& client, const s
     const int status = (*response)->status();
     if (status == 404)
         return manifest_failure(safety_check_sentence(kSignatureMissing));
-    if (!is_success(status))
+    if (!is_success_status(status))
         return manifest_failure(server_status_sentence(status));
     const auto body = read_manifest_body(**response, deadline);
     if (!body)
@@ -114,7 +103,7 @@ fetch_manifest_body(HttpClient& client, std::string_view folder,
     const int status = (*response)->status();
     if (status == 404)
         return std::optional<ManifestBody>{};
-    if (!is_success(status))
+    if (!is_success_status(status))
         return manifest_failure(server_status_sentence(status));
 
     auto body = read_manifest_body(**response, deadline);
@@ -144,71 +133,6 @@ Described<Release> read_release(const ManifestBody& body, std::string_view folde
     return std::move(*release);
 }
 
-std::unexpected<DownloadError> download_cancelled() {
-    return fail(DownloadErrorKind::cancelled, std::string(kDownloadCancelled));
-}
-
-std::unexpected<DownloadError> download_interrupted() {
-    return fail(DownloadErrorKind::interrupted, std::string(kDownloadInterrupted));
-}
-
-std::unexpected<DownloadError> checksum_mismatch() {
-    return fail(DownloadErrorKind::checksum_mismatch, std::string(kChecksumMismatch));
-}
-
-std::unexpected<DownloadError> not_saved(std::string_view error) {
-    return fail(DownloadErrorKind::not_saved, not_saved_sentence(error));
-}
-
-// A request that ended without a body: cancelled when the install asked for it, otherwise the
-// connection let the download down.
-std::unexpected<DownloadError> request_failure(const HttpError& error) {
-    return error.kind == HttpErrorKind::cancelled ? download_cancelled() : download_interrupted();
-}
-
-// A verified earlier final file, if there is one. Any other file of that name is deleted.
-bool reuse_earlier_download(const fs::path& final_file, const Release& release) {
-    std::error_code ignored;
-    if (!fs::is_regular_file(final_file, ignored))
-        return false;
-    if (auto digest = sha256_file(final_file); digest && *digest == release.sha256)
-        return true;
-    (void)remove_tree(final_file); // whether the deletion works does not matter here
-    return false;
-}
-
-// How the receiving loop ended: nothing wrong, or the error that ends the download.
-using LoopOutcome = std::optional<DownloadError>;
-
-// Receives the body and hands each piece to the sink, which hashes and writes it while the
-// next one arrives.
-LoopOutcome receive_body(HttpResponse& response, HashingFileSink& sink, ProgressThrottle& throttle,
-                         const Release& release, const CancelFlag& cancel) {
-    std::uint64_t received = 0;
-    for (;;) {
-        if (cancel.load(std::memory_order_relaxed))
-            return download_cancelled().error();
-        auto piece = response.next_piece(kPieceWait);
-        if (!piece)
-            return request_failure(piece.error()).error();
-        if (!*piece)
-            return std::nullopt;
-        const std::string_view bytes = **piece;
-        received += bytes.size();
-        if (received > release.size_bytes)
-            return checksum_mismatch().error();
-        switch (sink.put(bytes, cancel)) {
-        case HashingFileSink::Accepted::yes:
-            break;
-        case HashingFileSink::Accepted::cancelled:
-            return download_cancelled().error();
-        case HashingFileSink::Accepted::failed:
-            return not_saved(sink.error()).error();
-        }
-        throttle.report(received, release.size_bytes);
-    }
-}
-
 } // namespace
 
 std::string server_status_sentence(int status) {
@@ -217,10 +141,6 @@ std::string server_status_sentence(int status) {
 
 std::string safety_check_sentence(std::string_view problem) {
     return "The release information failed a safety check: " + std::string(problem) + ".";
-}
-
-std::string not_saved_sentence(std::string_view error) {
-    return "The download could not be saved to disk (" + std::string(error) + ").";
 }
 
 std::string manifest_address(std::string_view base_url, std::string_view folder,
@@ -261,70 +181,6 @@ Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_
     if (!keys)
         return fail(safety_check_sentence(kSignatureMismatch));
     return fetch_release(client, folder, *keys);
-}
-
-std::expected<fs::path, DownloadError> download_package(HttpClient& client,
-                                                        const DownloadTarget& target,
-                                                        const Release& release,
-                                                        const CancelFlag& cancel) {
-    if (auto created = create_folders(target.downloads_folder); !created)
-        return not_saved(created.error());
-
-    const fs::path final_file = target.downloads_folder / path_from_utf8(release.file_name);
-    const fs::path partial_file =
-        target.downloads_folder / path_from_utf8(release.file_name + ".part");
-
-    if (reuse_earlier_download(final_file, release)) {
-        target.progress.report(InstallProgress{target.progress_id, InstallPhase::downloading,
-                                               release.size_bytes, release.size_bytes});
-        return final_file;
-    }
-
-    // No limit on the whole download, but the answer itself must come as soon as a piece would.
-    auto response = client.get(HttpRequest{.url = release.download_url,
-                                           .headers = {},
-                                           .timeout = std::nullopt,
-                                           .answer_wait = kPieceWait,
-                                           .cancel = &cancel});
-    if (!response)
-        return request_failure(response.error());
-    if (!is_success((*response)->status()))
-        return download_interrupted();
-
-    auto file = FileWriter::create(partial_file);
-    if (!file)
-        return not_saved(file.error());
-
-    ProgressThrottle throttle(target.progress, target.progress_id, InstallPhase::downloading);
-    HashingFileSink sink(*file);
-    LoopOutcome outcome = receive_body(**response, sink, throttle, release, cancel);
-    response->reset(); // the connection is not needed any more, whatever happens next
-    if (outcome)
-        sink.abandon();
-    // The last pieces are hashed and written once the body has ended.
-    const auto digest = sink.finish();
-    if (!outcome && !digest)
-        outcome = not_saved(digest.error()).error();
-
-    // Writes go straight to the operating system, so closing the file is where a late write
-    // failure would show.
-    const Described<void> flushed = file->close();
-    const auto discard = [&](std::unexpected<DownloadError> failure) {
-        (void)remove_tree(partial_file); // a failed deletion is not reported
-        return failure;
-    };
-    if (outcome)
-        return discard(std::unexpected(*outcome));
-    if (!flushed)
-        return discard(not_saved(flushed.error()));
-    if (file->bytes_written() != release.size_bytes)
-        return discard(checksum_mismatch());
-    if (to_hex(*digest) != release.sha256)
-        return discard(checksum_mismatch());
-
-    if (auto renamed = rename_path(partial_file, final_file); !renamed)
-        return not_saved(renamed.error());
-    return final_file;
 }
 
 } // namespace velmora

@@ -1,18 +1,15 @@
 #pragma once
 
-// The release client: reads a bucket folder's latest.json into a validated Release, and streams
-// a release's package into the downloads folder, verified before it takes its final name.
-// Every failure is one finished sentence for the user; callers pass it on unchanged.
+// The release client: reads a bucket folder's latest.json (and, with release keys, its signature)
+// into a validated Release. Every failure is one finished sentence for the user; callers pass it
+// on unchanged. The release's package is fetched by package_download.h.
 
 #include "core/failure.h"
 #include "core/manifest.h"
-#include "core/progress.h"
 #include "core/signing/ecdsa_p256.h"
-#include "src/net/cancel_flag.h"
 #include "src/net/http_client.h"
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -22,7 +19,6 @@
 namespace velmora {
 
 inline constexpr std::chrono::seconds kManifestTimeout{20};
-inline constexpr std::chrono::seconds kPieceWait{60};
 inline constexpr std::size_t kManifestTextLimit = 65'536;
 // The body of a manifest is read only this far, so a hostile server cannot make the launcher
 // hold gigabytes in memory within its 20 seconds. Any text within the limit above fits: no
@@ -75,40 +71,5 @@ fetch_release(HttpClient& client, std::string_view folder,
 // fetch_release with the build's release keys (release_keys.h); a build without keys asks for
 // no signature.
 Described<std::optional<Release>> fetch_release(HttpClient& client, std::string_view folder);
-
-enum class DownloadErrorKind { cancelled, interrupted, not_saved, checksum_mismatch };
-// `text` is the sentence the user reads.
-using DownloadError = Failure<DownloadErrorKind>;
-
-inline constexpr std::string_view kDownloadCancelled = "Download cancelled.";
-inline constexpr std::string_view kDownloadInterrupted =
-    "The download was interrupted. Check your connection and try again.";
-inline constexpr std::string_view kChecksumMismatch =
-    "The downloaded file did not match its published checksum, so it was discarded.";
-// "The download could not be saved to disk ({error})."
-std::string not_saved_sentence(std::string_view error);
-
-// Where a download goes and who hears about it.
-struct DownloadTarget {
-    std::filesystem::path downloads_folder;
-    std::string progress_id; // a product id, or "launcher"
-    ProgressSink& progress;
-};
-
-// Streams the release's package to {downloads}/{file_name}.part, hashing and writing each piece
-// on a worker thread while the next one arrives, and reporting "downloading" progress (at most one
-// event per 120 ms, first and last always), then moves it to {downloads}/{file_name} once its size
-// and SHA-256 match the release. A verified earlier final file is reused without a request, even
-// when `cancel` is set. Otherwise `cancel` is honoured at any moment of the request and the body,
-// within a fraction of a second, until the end of the body has been noticed; the answer to the
-// request and each piece are awaited for at most 60 seconds. Returns the final file's path.
-//
-// On failure: a cancelled, interrupted or mismatching download deletes its partial file; a
-// failed rename leaves the partial file in place. Blocks the calling thread on the network and
-// the disk.
-std::expected<std::filesystem::path, DownloadError> download_package(HttpClient& client,
-                                                                     const DownloadTarget& target,
-                                                                     const Release& release,
-                                                                     const CancelFlag& cancel);
 
 } // namespace velmora

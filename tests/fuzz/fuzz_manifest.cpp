@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto address = velmora::url::parse_url(release->download_url);
     const bool kept_promises =
         velmora::is_safe_name(release->version) && velmora::is_safe_name(release->file_name) &&
-        release->size_bytes >= 1 && release->size_bytes <= velmora::MAX_PACKAGE_SIZE &&
+        release->size_bytes >= 1 && release->size_bytes <= velmora::kMaxPackageSize &&
         release->sha256.size() == 64 && address && address->serialize() == release->download_url &&
         address->path.front() == "pc-module" &&
         (release->kind == velmora::PackageKind::archive ||

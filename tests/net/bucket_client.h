@@ -4,6 +4,7 @@
 // client reaching it, and packages published there.
 
 #include "core/hashing/sha256.h"
+#include "src/net/package_download.h"
 #include "src/net/release_client.h"
 #include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"

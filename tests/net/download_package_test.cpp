@@ -1,6 +1,7 @@
 // download_package against the local bucket: what it returns, which events it sends and what it
 // leaves in the downloads folder.
 
+#include "src/net/package_download.h"
 #include "tests/net/bucket_client.h"
 #include "tests/net/client_quirks.h"
 #include "tests/support/file_text.h"

@@ -1,5 +1,5 @@
-// The download's sink: the worker hashes and writes the pieces in the order they came, and a
-// write that fails stops the download with the disk's reason.
+// The download's sink: the worker hashes, writes and counts the pieces in the order they came,
+// and a write that fails stops the download with the disk's reason.
 
 #include "core/hashing/sha256.h"
 #include "src/net/hashing_file_sink.h"
@@ -29,12 +29,12 @@ TEST(HashingFileSink, WritesAndHashesEveryPieceInOrder) {
         expected += piece;
         ASSERT_EQ(sink.put(piece, never), HashingFileSink::Accepted::yes);
     }
-    const auto digest = sink.finish();
-    ASSERT_TRUE(digest) << digest.error();
+    const auto written = sink.finish();
+    ASSERT_TRUE(written) << written.error();
     ASSERT_TRUE(file->close());
 
-    EXPECT_EQ(to_hex(*digest), sha256_hex(expected));
-    EXPECT_EQ(file->bytes_written(), expected.size());
+    EXPECT_EQ(to_hex(written->digest), sha256_hex(expected));
+    EXPECT_EQ(written->size, expected.size());
     EXPECT_EQ(testing::read_file(path), expected);
 }
 
@@ -53,10 +53,10 @@ TEST(HashingFileSink, AFailedWriteEndsWithTheDisksReasonAndRefusesLaterPieces) {
     while (sink.put(piece, never) == HashingFileSink::Accepted::yes) {
     }
     EXPECT_EQ(sink.put(piece, never), HashingFileSink::Accepted::failed);
-    const auto digest = sink.finish();
-    ASSERT_FALSE(digest);
-    EXPECT_FALSE(digest.error().empty());
-    EXPECT_EQ(sink.error(), digest.error());
+    const auto written = sink.finish();
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().empty());
+    EXPECT_EQ(sink.error(), written.error());
 }
 
 } // namespace

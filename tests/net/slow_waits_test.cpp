@@ -2,6 +2,7 @@
 // the 60 seconds for one piece of a download or for the answer to its request, and the 15 seconds
 // of connecting (TLS handshake included). Run by the "slow" lane only.
 
+#include "src/net/package_download.h"
 #include "tests/net/bucket_client.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // What only the WinHTTP client does, against the local bucket under Wine. Everything the clients
 // share runs from http_client_test.cpp, download_package_test.cpp and fetch_release_test.cpp.
 
+#include "src/net/package_download.h"
 #include "tests/net/bucket_client.h"
 #include "tests/support/fake_environment.h"
 

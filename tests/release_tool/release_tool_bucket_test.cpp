@@ -7,6 +7,7 @@
 #include "core/target_platform.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "src/net/package_download.h"
 #include "src/net/release_client.h"
 #include "tests/release_tool/tool_runner.h"
 #include "tests/support/file_text.h"

@@ -13,6 +13,7 @@
 #include "tests/release_tool/tool_runner.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
+#include "tools/release/manifest_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,58 @@ TEST_F(ReleaseToolTest, CheckAsksForTheSignatureOfTheExactBytes) {
     EXPECT_EQ(bad_keys.status, ExitStatus::usage);
     EXPECT_TRUE(bad_keys.err.starts_with("velmora-release check: --keys: public key 1 "))
         << bad_keys.err;
+}
+
+// Publishers read and diff these files: the layout is part of what the tool promises.
+TEST(ManifestText, LaysTheManifestOutForPeopleToRead) {
+    release_tool::ManifestDraft everything{
+        .version = "1.4.0",
+        .released_at = "2026-12-01",
+        .code_signed = true,
+        .platform_key = "windows-x86_64",
+        .url = "https://releases.velmora.example/tavelle-engine/win/TavelleEngine-1.4.0.zip",
+        .filename = "Tavelle Engine.zip",
+        .size_bytes = 17'179'869'184,
+        .sha256 = std::string(64, 'a'),
+        .launch = "Tavelle Engine 1.4.0\\TavelleEngine.exe",
+        .launch_args = {"--product", "say \"hi\"", "", "tab\there"},
+    };
+    EXPECT_EQ(release_tool::manifest_text(everything), R"({
+  "version": "1.4.0",
+  "released_at": "2026-12-01",
+  "code_signed": true,
+  "platforms": {
+    "windows-x86_64": {
+      "url": "https://releases.velmora.example/tavelle-engine/win/TavelleEngine-1.4.0.zip",
+      "filename": "Tavelle Engine.zip",
+      "size_bytes": 17179869184,
+      "sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      "launch": "Tavelle Engine 1.4.0\\TavelleEngine.exe",
+      "launch_args": ["--product", "say \"hi\"", "", "tab\there"]
+    }
+  }
+}
+)");
+
+    release_tool::ManifestDraft least;
+    least.version = "2";
+    least.platform_key = "linux-x86_64";
+    least.url = "https://releases.velmora.example/pc-module/hub.zip";
+    least.size_bytes = 1;
+    least.sha256 = std::string(64, '0');
+    EXPECT_EQ(release_tool::manifest_text(least), R"({
+  "version": "2",
+  "code_signed": false,
+  "platforms": {
+    "linux-x86_64": {
+      "url": "https://releases.velmora.example/pc-module/hub.zip",
+      "size_bytes": 1,
+      "sha256": "0000000000000000000000000000000000000000000000000000000000000000"
+    }
+  }
+}
+)");
+    EXPECT_EQ(release_tool::json_string_list({"a b", "\x1f"}), R"(["a b", "\u001f"])");
 }
 
 TEST(ReleaseToolCommandLine, MistakesGiveAClearMessageAndStatusTwo) {

@@ -1,4 +1,5 @@
 #include "src/lib/install_jobs.h"
+#include "tests/service/install_jobs_probe.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ TEST(InstallJobs, AllowsOneInstallPerIdAndLetsTheIdRegisterAgainAfterFinish) {
     EXPECT_TRUE(jobs.begin("gaming-hub")) << "other ids run at the same time";
     EXPECT_TRUE(jobs.begin("launcher"));
 
-    EXPECT_EQ(jobs.is_running("tavelle-engine"), true);
+    EXPECT_TRUE(testing::has_install_entry(jobs, "tavelle-engine"));
     jobs.finish("tavelle-engine");
-    EXPECT_EQ(jobs.is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(jobs, "tavelle-engine"));
     jobs.finish("tavelle-engine"); // finishing an id that is not registered does nothing
 
     auto again = jobs.begin("tavelle-engine");
@@ -84,7 +85,6 @@ TEST(InstallJobs, AnUnusableLockAsksForARestartAndChangesNothing) {
     ASSERT_FALSE(begun);
     EXPECT_EQ(begun.error(),
               (JobRefused{JobRefusal::lock_unusable, "The launcher needs to be restarted."}));
-    EXPECT_FALSE(jobs.is_running("tavelle-engine").has_value());
     jobs.request_cancel("tavelle-engine"); // must neither throw nor report
     jobs.finish("tavelle-engine");
     auto entry = BasicJobEntry<RefusingMutex>::begin(jobs, "launcher");
@@ -98,10 +98,10 @@ TEST(JobEntry, LeavesTheTableOnceWhateverWayItsHolderEnds) {
     {
         auto entry = JobEntry::begin(jobs, "tavelle-zerith");
         ASSERT_TRUE(entry);
-        EXPECT_EQ(jobs.is_running("tavelle-zerith"), true);
+        EXPECT_TRUE(testing::has_install_entry(jobs, "tavelle-zerith"));
         EXPECT_FALSE(JobEntry::begin(jobs, "tavelle-zerith"));
     }
-    EXPECT_EQ(jobs.is_running("tavelle-zerith"), false);
+    EXPECT_FALSE(testing::has_install_entry(jobs, "tavelle-zerith"));
 
     auto entry = JobEntry::begin(jobs, "tavelle-zerith");
     ASSERT_TRUE(entry);
@@ -109,7 +109,7 @@ TEST(JobEntry, LeavesTheTableOnceWhateverWayItsHolderEnds) {
     auto next = JobEntry::begin(jobs, "tavelle-zerith");
     ASSERT_TRUE(next);
     entry->finish(); // a second finish must not remove the next install's entry
-    EXPECT_EQ(jobs.is_running("tavelle-zerith"), true);
+    EXPECT_TRUE(testing::has_install_entry(jobs, "tavelle-zerith"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "src/lib/install.h"
 #include "src/lib/product_commands.h"
 #include "src/lib/status.h"
+#include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 
 #include <future>
@@ -59,7 +60,7 @@ TEST_F(InstallProduct, AnArchiveIsUnpackedRecordedAndAnsweredWithTheFreshStatus)
     EXPECT_THAT(app.phases("tavelle-engine"), ElementsAre("downloading", "unpacking"));
     EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty())
         << "the package is deleted once it is unpacked";
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
 }
 
 TEST_F(InstallProduct, InstallingTheSameVersionAgainReplacesItsFolder) {
@@ -116,7 +117,7 @@ TEST_F(InstallProduct, RefusesIdsOutsideTheCatalogueWithoutRegisteringThem) {
         auto status = install_product(state, app, id);
         ASSERT_FALSE(status) << id;
         EXPECT_EQ(status.error(), "Unknown product.");
-        EXPECT_EQ(state.install_jobs->is_running(id), false) << id;
+        EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, id)) << id;
     }
     EXPECT_TRUE(bucket.requests().empty()) << "nothing is fetched for an unknown id";
 }
@@ -125,7 +126,7 @@ TEST_F(InstallProduct, AnUnpublishedProductIsNamedInTheAnswer) {
     auto status = install_product(state, app, "tavelle-zerith");
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "Tavelle Zerith IDE has no published build yet.");
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-zerith"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-zerith"));
     EXPECT_FALSE(fs::exists(paths.state_file()));
 }
 
@@ -141,7 +142,7 @@ TEST_F(InstallProduct, AFailedFetchOrDownloadEndsWithItsOwnSentence) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "The download was interrupted. Check your connection and try again.");
     EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
 }
 
 TEST_F(InstallProduct, ADamagedArchiveLeavesNoStagingFolderAndKeepsTheOlderVersion) {
@@ -174,7 +175,7 @@ TEST_F(InstallProduct, AStateFileThatCannotBeSavedKeepsEveryVersionFolder) {
         testing::FullyMatches(R"(The install could not be recorded \(.+ \(os error \d+\)\)\.)"));
     EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.0.0", "1.1.0"));
     EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.0.0") << "the old record stays";
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
 }
 
 TEST_F(InstallProduct, ASetupRunsToItsEndAndItsExitCodeIsNotAFailure) {
@@ -218,7 +219,7 @@ TEST_F(InstallProduct, ASetupProgramWhereNoneRunsIsNoBuildAndNothingIsFetched) {
     EXPECT_EQ(install.error(), reason);
     EXPECT_TRUE(app.events().empty()) << "no download began";
     EXPECT_TRUE(lines_of(setup_log).empty());
-    EXPECT_EQ(state.install_jobs->is_running("gaming-hub"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "gaming-hub"));
 }
 
 TEST_F(InstallProduct, CancelDuringTheDownloadEndsTheInstallAndFreesTheId) {
@@ -233,7 +234,7 @@ TEST_F(InstallProduct, CancelDuringTheDownloadEndsTheInstallAndFreesTheId) {
     auto status = install.get();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "Download cancelled.");
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
     EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
 
     bucket.fault(engine_package("1.0.0"), nlohmann::json::object());

@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "src/lib/install.h"
 #include "src/lib/product_commands.h"
+#include "tests/service/install_jobs_probe.h"
 #include "tests/support/fake_environment.h"
 #include "tests/support/temp_folder.h"
 
@@ -107,7 +108,7 @@ TEST_F(LocalCommands, UninstallWaitsForARunningInstallAndTouchesNothing) {
     EXPECT_EQ(status.error(), "Wait for the current install to finish.");
     EXPECT_TRUE(fs::exists(root / "bin" / "program.exe"));
     EXPECT_EQ(load_state(paths.state_file()), before);
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), true)
+    EXPECT_TRUE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"))
         << "the running install keeps its entry";
 }
 
@@ -158,7 +159,7 @@ TEST_F(LocalCommands, UnknownIdsKeysAndMissingCopiesAreRefusedWithTheirSentences
         EXPECT_EQ(open_link(key).error(), "Unknown link.") << key;
 
     cancel_install(state, "tavelle-engine"); // nothing runs: ignored
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "src/lib/install.h"
 #include "src/lib/product_commands.h"
+#include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 
 #include <thread>
@@ -63,7 +64,7 @@ TEST_F(ProductCommands, UninstallRemovesTheManagedCopyAndItsRecord) {
     EXPECT_FALSE(fs::exists(paths.product_folder("tavelle-engine")));
     EXPECT_FALSE(state_file().find("tavelle-engine"));
     EXPECT_TRUE(state_file().find("tavelle-zerith")) << "other records stay";
-    EXPECT_EQ(state.install_jobs->is_running("tavelle-engine"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "tavelle-engine"));
     EXPECT_TRUE(install_product(state, app, "tavelle-engine")) << "installs may follow at once";
 }
 

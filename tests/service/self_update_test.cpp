@@ -2,6 +2,7 @@
 
 #include "src/lib/install.h"
 #include "src/lib/self_update.h"
+#include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 
 #include <future>
@@ -111,7 +112,7 @@ TEST_F(SelfUpdate, TheNewestReleaseIsDownloadedStartedAndTheLauncherAskedToEnd) 
     for (int i = 0; i < 200 && lines_of(setup_log).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(lines_of(setup_log), std::vector<std::string>{"setup ran"});
-    EXPECT_EQ(state.install_jobs->is_running("launcher"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "launcher"));
 }
 
 TEST_F(SelfUpdate, ACancelledDownloadLeavesTheIdFreeForTheNextTry) {
@@ -131,7 +132,7 @@ TEST_F(SelfUpdate, ACancelledDownloadLeavesTheIdFreeForTheNextTry) {
     auto cancelled = install.get();
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error(), "Download cancelled.");
-    EXPECT_EQ(state.install_jobs->is_running("launcher"), false);
+    EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "launcher"));
     EXPECT_TRUE(app.exits().empty());
 
     bucket.fault("/launcher/launcher-setup-0.2.0.exe", nlohmann::json::object());

@@ -7,6 +7,7 @@
 
 #include "src/lib/install.h"
 #include "src/lib/self_update.h"
+#include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 
 #include <fstream>
@@ -99,7 +100,7 @@ TEST_F(SignedSetups, AProductSetupRunsOnlyWhenItKeepsItsReleasesPromise) {
         EXPECT_THAT(names_in(paths.downloads_folder()), IsEmpty()) << "the download is deleted";
         EXPECT_FALSE(fs::exists(paths.state_file())) << "nothing is recorded";
         EXPECT_FALSE(fs::exists(paths.apps_folder()));
-        EXPECT_EQ(state.install_jobs->is_running("gaming-hub"), false);
+        EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "gaming-hub"));
     }
 }
 
@@ -131,7 +132,7 @@ TEST_F(SignedSetups, TheLaunchersOwnUpdateRunsOnlyWhenItKeepsItsReleasesPromise)
             EXPECT_EQ(exits.size(), exits_before + 1) << "the launcher is asked to end";
             EXPECT_THAT(setup_lines_once_written(), ElementsAre("setup ran"));
         }
-        EXPECT_EQ(state.install_jobs->is_running("launcher"), false);
+        EXPECT_FALSE(testing::has_install_entry(*state.install_jobs, "launcher"));
     }
 }
 

@@ -202,12 +202,12 @@ TEST(Unpack, StopsAtTheUnpackedBytesLimitOneByteOver) {
 }
 
 TEST(Unpack, ReadAllowanceArithmeticHoldsAtTheRealLimit) {
-    EXPECT_EQ(MAX_UNPACKED_BYTES, 68719476736u);
-    EXPECT_EQ(MAX_ARCHIVE_ENTRIES, 200000u);
-    EXPECT_EQ(unpack_read_allowance(0, MAX_UNPACKED_BYTES), MAX_UNPACKED_BYTES + 1);
-    EXPECT_EQ(unpack_read_allowance(MAX_UNPACKED_BYTES - 5, MAX_UNPACKED_BYTES), 6u);
-    EXPECT_EQ(unpack_read_allowance(MAX_UNPACKED_BYTES, MAX_UNPACKED_BYTES), 1u);
-    EXPECT_EQ(unpack_read_allowance(MAX_UNPACKED_BYTES + 1, MAX_UNPACKED_BYTES), 0u);
+    EXPECT_EQ(kMaxUnpackedBytes, 68719476736u);
+    EXPECT_EQ(kMaxArchiveEntries, 200000u);
+    EXPECT_EQ(unpack_read_allowance(0, kMaxUnpackedBytes), kMaxUnpackedBytes + 1);
+    EXPECT_EQ(unpack_read_allowance(kMaxUnpackedBytes - 5, kMaxUnpackedBytes), 6u);
+    EXPECT_EQ(unpack_read_allowance(kMaxUnpackedBytes, kMaxUnpackedBytes), 1u);
+    EXPECT_EQ(unpack_read_allowance(kMaxUnpackedBytes + 1, kMaxUnpackedBytes), 0u);
     const std::uint64_t most = ~std::uint64_t{0};
     EXPECT_EQ(unpack_read_allowance(0, most), most); // no wrap to zero
 }

@@ -2,6 +2,7 @@
 
 #include "core/target_platform.h"
 #include "core/version.h"
+#include "src/net/package_download.h"
 #include "src/net/release_client.h"
 #include "tools/release/common_options.h"
 #include "tools/release/progress_printer.h"
