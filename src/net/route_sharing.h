@@ -22,7 +22,7 @@
 namespace velmora {
 
 inline constexpr std::chrono::seconds kRouteWait{5};
-inline constexpr std::uint64_t kShortAnswer = 64 * 1024;
+inline constexpr std::uint64_t kShortAnswer = 64ULL * 1024;
 // The longest a given-up short answer is read for; then its connection is closed instead.
 inline constexpr std::chrono::seconds kFinishShortAnswerWait{1};
 

@@ -160,6 +160,7 @@ TEST_F(HttpClientTest, RequestsThatStartTogetherShareOneConnection) {
         bucket.fault(path, {{"delay", 0.2}}); // so that they overlap
     }
     std::vector<std::thread> together;
+    together.reserve(published.size() + 1);
     for (const auto& path : published)
         together.emplace_back([&, path] {
             auto response = client->get({std::string(kBucket) + path, {}, 20s});
