@@ -287,6 +287,8 @@ TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttps) {
     EXPECT_EQ(read_all(**followed), "moved");
 }
 
+// Only the right credentials open the tunnel; whatever a case's client could not get through,
+// the bucket never saw.
 TEST_F(HttpClientTest, PassesTheProxysCredentials) {
     bucket.put("/pc-module/latest.json", "{}");
     bucket.require_proxy_credentials("user name:p@ss:word");
@@ -296,15 +298,27 @@ TEST_F(HttpClientTest, PassesTheProxysCredentials) {
         {"http://user%20name:wrong@" + address, false},
         {"http://" + address, false},
     };
-    for (const auto& [proxy, reaches] : cases) {
+    std::size_t reached = 0;
+    for (const auto& [proxy, right_credentials] : cases) {
+        // Each case's client must open its own tunnel and show its own credentials. Windows keeps
+        // connections per session, and each set of credentials has a session of its own; Wine
+        // keeps them per process and proxy address, so it would hand this client the tunnel the
+        // case before opened with the right credentials.
+        bucket.close_connections();
         auto through =
             make_http_client({launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", proxy}})});
         auto response = through->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
-        EXPECT_EQ(response.has_value(), reaches) << proxy;
+        const bool reaches = right_credentials && testing::proxy_credentials_open_tunnels();
+        EXPECT_EQ(response.has_value(), reaches)
+            << proxy << ": " << (response ? "reached" : response.error().text);
         if (response) {
             EXPECT_EQ((*response)->status(), 200) << proxy;
+            ++reached;
+        } else {
+            EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer) << proxy;
         }
     }
+    EXPECT_EQ(bucket.requests().size(), reached) << bucket.requests().dump();
 }
 
 TEST_F(HttpClientTest, AClosedPortIsNoAnswer) {

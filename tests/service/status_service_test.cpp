@@ -227,7 +227,13 @@ protected:
 
 TEST_F(EarlyStatus, TheFirstCallsTakeTheAnswersOfTheFetchesBegunAtStart) {
     bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "2.0.0", "E.zip"));
-    bucket.put("/launcher/latest.json", manifest("launcher", "0.2.0", "launcher.zip"));
+    // The launcher in the form this platform updates from: its setup program where setup
+    // programs run (an archive is never offered there), an archive where the package manager
+    // updates it.
+    const char* launcher_file = kTargetPlatform.setup_programs == SetupPrograms::run
+                                    ? "VelmoraLauncherSetup.exe"
+                                    : "launcher.zip";
+    bucket.put("/launcher/latest.json", manifest("launcher", "0.2.0", launcher_file));
     auto app = start();
     begin_early_releases(app);
 
