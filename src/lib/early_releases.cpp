@@ -50,12 +50,12 @@ bool EarlyReleases::answered(std::string_view folder) const {
     return found != m_fetches->untaken.end() && found->second->answer.has_value();
 }
 
-void begin_early_releases(AppState& state) {
+void begin_early_releases(AppState& state, std::chrono::milliseconds limit) {
     std::vector<std::string_view> folders;
     for (const ProductEntry& product : catalog())
         folders.push_back(product.bucket_folder);
     folders.push_back(kLauncherId);
-    auto early = std::make_shared<EarlyReleases>();
+    auto early = std::make_shared<EarlyReleases>(limit);
     early->begin(state, folders);
     state.early_releases = std::move(early);
 }

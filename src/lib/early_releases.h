@@ -65,8 +65,8 @@ private:
 };
 
 // Begins the early fetches of every catalogue product's folder and of the launcher's, and
-// attaches them to `state`.
-void begin_early_releases(AppState& state);
+// attaches them to `state`; their answers are taken up to `limit` after they began.
+void begin_early_releases(AppState& state, std::chrono::milliseconds limit = kEarlyAnswerLimit);
 
 // The early answer for `folder` when there is one to take, else fetch_checked_release.
 CheckedRelease first_checked_release(const AppState& state, std::string_view folder);

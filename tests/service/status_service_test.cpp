@@ -235,7 +235,9 @@ TEST_F(EarlyStatus, TheFirstCallsTakeTheAnswersOfTheFetchesBegunAtStart) {
                                     : "launcher.zip";
     bucket.put("/launcher/latest.json", manifest("launcher", "0.2.0", launcher_file));
     auto app = start();
-    begin_early_releases(app);
+    // A limit no busy machine reaches between the start and the last first call: what this test
+    // checks is which answer a first call takes, not the limit (the next test checks that).
+    begin_early_releases(app, std::chrono::hours(1));
 
     // Each first answer is the one a fetch at call time gives, which the second call shows.
     std::vector<std::string> first;
