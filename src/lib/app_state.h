@@ -16,6 +16,8 @@
 
 namespace velmora {
 
+class EarlyReleases;
+
 struct AppState {
     std::filesystem::path data_folder;
     std::string launcher_version;
@@ -30,6 +32,9 @@ struct AppState {
     std::shared_ptr<const DataFolderLock> data_folder_lock;
     // Held while a signed release's version is checked against seen_versions.json and recorded.
     std::shared_ptr<SeenVersionsLock> seen_versions_lock = std::make_shared<SeenVersionsLock>();
+    // The release checks begun at start-up for the page's first calls (early_releases.h); empty
+    // when none were begun.
+    std::shared_ptr<EarlyReleases> early_releases;
 };
 
 } // namespace velmora

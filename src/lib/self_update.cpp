@@ -5,6 +5,7 @@
 #include "core/target_platform.h"
 #include "core/version_compare.h"
 #include "src/lib/checked_release.h"
+#include "src/lib/early_releases.h"
 #include "src/lib/executable_permission.h"
 #include "src/lib/install_jobs.h"
 #include "src/lib/product_sentences.h"
@@ -25,10 +26,9 @@ bool updates_through_package_manager() {
     return kTargetPlatform.setup_programs == SetupPrograms::refused;
 }
 
-// The published launcher release when it is an update for the running launcher.
-Described<std::optional<Release>> find_update(const AppState& state) {
-    // The launcher's releases live in the reserved bucket folder named like its id.
-    auto fetched = fetch_checked_release(state, kLauncherId);
+// The published launcher release, as `fetched` from the bucket folder "launcher", when it is an
+// update for the running launcher.
+Described<std::optional<Release>> find_update(const AppState& state, CheckedRelease fetched) {
     if (!fetched)
         return fail(std::move(fetched.error()));
     auto& release = *fetched;
@@ -45,7 +45,9 @@ Described<std::optional<Release>> find_update(const AppState& state) {
 } // namespace
 
 Described<std::optional<LauncherUpdate>> check_launcher_update(const AppState& state) {
-    auto update = find_update(state);
+    // The launcher's releases live in the reserved bucket folder named like its id; the first
+    // check may take the answer of the fetch begun at start-up.
+    auto update = find_update(state, first_checked_release(state, kLauncherId));
     if (!update)
         return fail(std::move(update.error()));
     if (!*update)
@@ -55,7 +57,7 @@ Described<std::optional<LauncherUpdate>> check_launcher_update(const AppState& s
 }
 
 Described<void> install_launcher_update(const AppState& state, AppHandle& app) {
-    auto update = find_update(state);
+    auto update = find_update(state, fetch_checked_release(state, kLauncherId));
     if (!update)
         return fail(std::move(update.error()));
     if (!*update)

@@ -15,7 +15,8 @@
 namespace velmora {
 
 // The newer launcher published in the bucket, or none (not published, an archive, or not
-// strictly newer). Fails with the manifest fetch's sentence. Blocks on the network.
+// strictly newer). Fails with the manifest fetch's sentence. Blocks on the network. The first
+// check may take the answer of the fetch begun at start-up (early_releases.h).
 Described<std::optional<LauncherUpdate>> check_launcher_update(const AppState& state);
 
 // Checks afresh, downloads the update under the install-jobs id "launcher" (progress events with

@@ -2,6 +2,7 @@
 
 #include "src/host/window_host.h"
 #include "src/lib/commands.h"
+#include "src/lib/early_releases.h"
 #include "src/lib/error_stream.h"
 #include "src/lib/setup.h"
 
@@ -25,6 +26,9 @@ HostServices host_services(const StateSlot& slot) {
         if (!state) {
             return fail(state.error());
         }
+        // The setup step runs while the web process starts: the network is idle until the page
+        // asks, so the checks it will ask for first begin now.
+        begin_early_releases(*state);
         *slot = std::make_shared<const AppState>(std::move(*state));
         return {};
     };

@@ -6,6 +6,7 @@
 #include "core/utf.h"
 #include "core/version_compare.h"
 #include "src/lib/checked_release.h"
+#include "src/lib/early_releases.h"
 
 #include <system_error>
 
@@ -34,8 +35,7 @@ InstalledCopy registry_copy(const DetectedCopy& detected) {
     return InstalledCopy{detected.version, location, false, detected.program.has_value()};
 }
 
-ManifestOutcome fetch_outcome(const AppState& state, const ProductEntry& product) {
-    auto fetched = fetch_checked_release(state, product.bucket_folder);
+ManifestOutcome outcome_of(CheckedRelease fetched) {
     if (!fetched) {
         return std::move(fetched.error());
     }
@@ -93,7 +93,7 @@ ProductStatus build_status(const ProductEntry& product, std::optional<InstalledC
 }
 
 ProductStatus product_status(const AppState& state, const ProductEntry& product) {
-    auto outcome = fetch_outcome(state, product);
+    auto outcome = outcome_of(fetch_checked_release(state, product.bucket_folder));
     return build_status(product, installed_copy(state, product), &outcome);
 }
 
@@ -116,7 +116,9 @@ Described<ProductStatus> refresh_product(const AppState& state, std::string_view
     if (!product) {
         return fail(product.error());
     }
-    return product_status(state, *product);
+    // The first refresh of a product may take the answer of the fetch begun at start-up.
+    auto outcome = outcome_of(first_checked_release(state, product->bucket_folder));
+    return build_status(*product, installed_copy(state, *product), &outcome);
 }
 
 } // namespace velmora

@@ -2,7 +2,8 @@
 
 // Product status: what is installed, what the bucket publishes, and whether that is an update.
 // Nothing is cached; every answer is computed from the state file, the registry, the file system
-// and, for a refresh, the bucket at the moment it is asked for.
+// and, for a refresh, the bucket at the moment it is asked for (the first refresh of a product,
+// from a fetch begun at most a few seconds earlier: early_releases.h).
 
 #include "core/catalog.h"
 #include "core/manifest.h"
@@ -30,8 +31,8 @@ using ManifestOutcome = std::variant<Release, NotPublished, std::string>;
 // and the registry where needed; never fails.
 Overview overview(const AppState& state);
 
-// One product with a fresh look at the bucket. Fails only with "Unknown product."; bucket
-// problems become part of the status.
+// One product with a fresh look at the bucket (the first refresh may take the fetch begun at
+// start-up). Fails only with "Unknown product."; bucket problems become part of the status.
 Described<ProductStatus> refresh_product(const AppState& state, std::string_view id);
 
 // A product's status with a manifest fetch. The installed copy is read after the fetch, so it

@@ -99,7 +99,8 @@ struct HttpClientSettings {
 // "VelmoraLauncher/" followed by the launcher's version.
 std::string launcher_user_agent();
 
-// The platform's client (libcurl on Linux, WinHTTP on Windows).
+// The platform's client (libcurl on Linux, WinHTTP on Windows), its requests to one route taking
+// turns on one connection when they start together (route_sharing.h).
 std::unique_ptr<HttpClient> make_http_client(HttpClientSettings settings);
 
 } // namespace velmora

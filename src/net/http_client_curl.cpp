@@ -6,6 +6,7 @@
 #include "core/ascii.h"
 #include "src/net/curl_connection_pool.h"
 #include "src/net/http_client.h"
+#include "src/net/platform_http_client.h"
 #include "src/net/proxy.h"
 
 #include <algorithm>
@@ -336,7 +337,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpClient> make_http_client(HttpClientSettings settings) {
+std::unique_ptr<HttpClient> make_platform_http_client(HttpClientSettings settings) {
     return std::make_unique<CurlClient>(std::move(settings));
 }
 

@@ -9,6 +9,7 @@
 #include "core/utf.h"
 #include "core/utf_win.h"
 #include "src/net/http_client.h"
+#include "src/net/platform_http_client.h"
 #include "src/net/proxy.h"
 #include "src/net/winhttp_async_request.h"
 
@@ -443,7 +444,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpClient> make_http_client(HttpClientSettings settings) {
+std::unique_ptr<HttpClient> make_platform_http_client(HttpClientSettings settings) {
     return std::make_unique<WinHttpClient>(std::move(settings));
 }
 

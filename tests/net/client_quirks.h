@@ -10,4 +10,9 @@ namespace velmora::testing {
 // answer.
 bool interim_answers_end_the_request();
 
+// Whether a proxy that asks for credentials lets the client's tunnel through. Wine's WinHTTP (8)
+// sends the CONNECT without the credentials set for the proxy and, answered 407, goes on to a TLS
+// handshake with the proxy itself (12157); libcurl and Windows answer the 407 with them.
+bool proxy_credentials_open_tunnels();
+
 } // namespace velmora::testing

@@ -6,4 +6,8 @@ bool interim_answers_end_the_request() {
     return false;
 }
 
+bool proxy_credentials_open_tunnels() {
+    return true;
+}
+
 } // namespace velmora::testing

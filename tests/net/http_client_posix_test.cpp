@@ -1,6 +1,6 @@
 // What only libcurl's client does: trust comes from the CA file the environment names, so a
-// file without the test CA leaves the bucket unreachable; requests that run at the same time
-// open connections of their own, which resume the TLS session of the first.
+// file without the test CA leaves the bucket unreachable; a request beside a download opens a
+// connection of its own, which resumes the TLS session of the first.
 
 #include "src/net/release_client.h"
 #include "tests/support/local_bucket.h"
@@ -34,7 +34,7 @@ TEST(CurlHttpClient, ASecondConnectionResumesTheFirstOnesTlsSession) {
     testing::TempFolder folder;
     testing::LocalBucket bucket{folder.path()};
     auto client = make_http_client({launcher_user_agent(), bucket.environment()});
-    bucket.put("/pc-module/Hub.zip", std::string(10'000, 'x'));
+    bucket.put("/pc-module/Hub.zip", std::string(100'000, 'x'));
     bucket.fault("/pc-module/Hub.zip", {{"piece", 1000}, {"interval", 0.5}});
     const std::string address = "https://releases.velmora.example/pc-module/Hub.zip";
 

@@ -1,5 +1,6 @@
 // The platform's HTTP client against the local bucket: real TLS, a real CONNECT proxy.
 
+#include "src/net/route_sharing.h"
 #include "tests/net/bucket_client.h"
 #include "tests/net/client_quirks.h"
 
@@ -149,6 +150,50 @@ TEST_F(HttpClientTest, RequestsOneAfterAnotherShareOneConnection) {
         EXPECT_EQ(request["connection"], 1) << request["path"];
 }
 
+// The requests of a start go out together: the manifests of every product, one of them
+// unpublished, whose 404 body nobody reads. They take turns on one connection.
+TEST_F(HttpClientTest, RequestsThatStartTogetherShareOneConnection) {
+    const std::vector<std::string> published = {"/tavelle-engine/latest.json",
+                                                "/pc-module/latest.json", "/launcher/latest.json"};
+    for (const auto& path : published) {
+        bucket.put(path, "{}");
+        bucket.fault(path, {{"delay", 0.2}}); // so that they overlap
+    }
+    std::vector<std::thread> together;
+    together.reserve(published.size() + 1);
+    for (const auto& path : published)
+        together.emplace_back([&, path] {
+            auto response = client->get({std::string(kBucket) + path, {}, 20s});
+            ASSERT_TRUE(response) << response.error().text;
+            EXPECT_EQ(read_all(**response), "{}");
+        });
+    together.emplace_back([&] {
+        auto unpublished =
+            client->get({std::string(kBucket) + "/tavelle-zerith/latest.json", {}, 20s});
+        ASSERT_TRUE(unpublished) << unpublished.error().text;
+        EXPECT_EQ((*unpublished)->status(), 404); // and its body left to the client
+    });
+    for (auto& request : together)
+        request.join();
+    EXPECT_EQ(bucket.connections().size(), 1u) << bucket.connections().dump();
+    EXPECT_EQ(bucket.requests().size(), 4u);
+}
+
+// A download keeps its connection for minutes: the request beside it does not wait for it.
+TEST_F(HttpClientTest, ARequestBesideADownloadGoesOutAtOnce) {
+    bucket.put("/pc-module/Hub.zip", std::string(200'000, 'x'));
+    bucket.fault("/pc-module/Hub.zip", {{"piece", 1000}, {"interval", 0.5}});
+    bucket.put("/pc-module/latest.json", "{}");
+    auto download = client->get({std::string(kBucket) + "/pc-module/Hub.zip", {}, 60s});
+    ASSERT_TRUE(download) << download.error().text;
+
+    const auto start = std::chrono::steady_clock::now();
+    auto manifest = client->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
+    ASSERT_TRUE(manifest) << manifest.error().text;
+    EXPECT_EQ(read_all(**manifest), "{}");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRouteWait) << "it waited for its turn";
+}
+
 // A connection whose answer was left unread, broke off or was cancelled is closed, never handed
 // to the next request with half an answer in it.
 TEST_F(HttpClientTest, AConnectionLeftMidAnswerIsNotReused) {
@@ -242,6 +287,8 @@ TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttps) {
     EXPECT_EQ(read_all(**followed), "moved");
 }
 
+// Only the right credentials open the tunnel; whatever a case's client could not get through,
+// the bucket never saw.
 TEST_F(HttpClientTest, PassesTheProxysCredentials) {
     bucket.put("/pc-module/latest.json", "{}");
     bucket.require_proxy_credentials("user name:p@ss:word");
@@ -251,15 +298,27 @@ TEST_F(HttpClientTest, PassesTheProxysCredentials) {
         {"http://user%20name:wrong@" + address, false},
         {"http://" + address, false},
     };
-    for (const auto& [proxy, reaches] : cases) {
+    std::size_t reached = 0;
+    for (const auto& [proxy, right_credentials] : cases) {
+        // Each case's client must open its own tunnel and show its own credentials. Windows keeps
+        // connections per session, and each set of credentials has a session of its own; Wine
+        // keeps them per process and proxy address, so it would hand this client the tunnel the
+        // case before opened with the right credentials.
+        bucket.close_connections();
         auto through =
             make_http_client({launcher_user_agent(), bucket.environment({{"HTTPS_PROXY", proxy}})});
         auto response = through->get({std::string(kBucket) + "/pc-module/latest.json", {}, 20s});
-        EXPECT_EQ(response.has_value(), reaches) << proxy;
+        const bool reaches = right_credentials && testing::proxy_credentials_open_tunnels();
+        EXPECT_EQ(response.has_value(), reaches)
+            << proxy << ": " << (response ? "reached" : response.error().text);
         if (response) {
             EXPECT_EQ((*response)->status(), 200) << proxy;
+            ++reached;
+        } else {
+            EXPECT_EQ(response.error().kind, HttpErrorKind::no_answer) << proxy;
         }
     }
+    EXPECT_EQ(bucket.requests().size(), reached) << bucket.requests().dump();
 }
 
 TEST_F(HttpClientTest, AClosedPortIsNoAnswer) {

@@ -5,6 +5,7 @@
 #include "core/signing/key_text.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
+#include "src/lib/early_releases.h"
 #include "src/lib/install.h"
 #include "src/lib/self_update.h"
 #include "src/lib/status.h"
@@ -194,35 +195,30 @@ TEST_F(SignedReleases, TheLauncherUpdateIsHeldToTheSameRule) {
     EXPECT_EQ((*offered)->version, "0.2.0");
 }
 
-// Opening the launcher asks for every product's status and the launcher's update at once, each
-// on a thread of its own, as the window's commands run; an install follows. Connections opened
-// at the same time each need a handshake, but an install after them opens none: its manifest,
-// signature and package, and the fresh status after it, go out on a connection already open.
-// Everything is published, so every answer of the start is read to its end and each of its
-// connections stays open (a client gives up a connection whose answer it left unread, as it
-// does with the body of a 404, and the install may then be handed that one).
-TEST_F(SignedReleases, AStartAndAnInstallReuseTheBucketsConnections) {
+// Opening the launcher begins every product's status check and the launcher's own at once, each
+// on a thread of its own, and the page's first calls, also at once, take their answers; an
+// install follows. The bucket sees one connection and one handshake for all of it: the checks
+// that start together wait for the first one's connection, the body of the unpublished
+// product's 404 is read to its end so that its connection stays open, and the install's
+// manifest, signature and package, and the fresh status after it, go out on that connection.
+TEST_F(SignedReleases, AStartAndAnInstallMakeOneHandshake) {
     publish_engine("1.0.0", kFirstKeyPem);
-    for (const ProductEntry& product : catalog())
-        if (product.id != "tavelle-engine")
-            publish({std::string(product.bucket_folder), "1.0.0", "archive", "--entry",
-                     "readme.txt=x", "--sign-key", kFirstKeyPem});
+    publish(
+        {"pc-module", "1.0.0", "archive", "--entry", "readme.txt=x", "--sign-key", kFirstKeyPem});
     publish_launcher("0.2.0", {"--sign-key", kFirstKeyPem});
-    std::vector<std::thread> commands;
+    begin_early_releases(state);
+    std::vector<std::thread> first_calls;
     for (const ProductEntry& product : catalog())
-        commands.emplace_back(
+        first_calls.emplace_back(
             [&, id = std::string(product.id)] { EXPECT_TRUE(refresh_product(state, id)); });
-    commands.emplace_back([&] { (void)check_launcher_update(state); });
-    const std::size_t at_once = commands.size();
-    for (auto& command : commands)
-        command.join();
-    const std::size_t opened_by_start = bucket.connections().size();
-    EXPECT_GE(opened_by_start, 1u);
-    EXPECT_LE(opened_by_start, at_once);
+    first_calls.emplace_back([&] { EXPECT_TRUE(check_launcher_update(state)); });
+    for (auto& call : first_calls)
+        call.join();
+    EXPECT_EQ(bucket.connections().size(), 1u) << bucket.connections().dump();
 
     const auto installed = install_product(state, app, "tavelle-engine");
     ASSERT_TRUE(installed) << installed.error();
-    EXPECT_EQ(bucket.connections().size(), opened_by_start) << bucket.connections().dump();
+    EXPECT_EQ(bucket.connections().size(), 1u) << bucket.connections().dump();
 }
 
 } // namespace

@@ -1,19 +1,23 @@
 // overview and refresh_product end to end: decoded as the bridge decodes a page call, run as a
 // worker runs it, against a temporary data folder and the local bucket. Each answer is compared
-// with the exact JSON text the page would receive.
+// with the exact JSON text the page would receive. Also the fetches begun at start-up, which the
+// first refresh of each product and the first launcher check take.
 
 #include "core/catalog.h"
 #include "core/state_store.h"
 #include "core/target_platform.h"
 #include "core/utf.h"
 #include "src/lib/commands.h"
+#include "src/lib/early_releases.h"
 #include "src/lib/setup.h"
 #include "tests/support/fake_environment.h"
 #include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -192,6 +196,140 @@ TEST_F(StatusService, UnknownProductsAndBadCallsAreRefused) {
               "refused: The command refresh_product needs the argument \"id\" as text.");
     EXPECT_EQ(call(app, "install_product", R"({"id":"Gaming-Hub"})"), "rejected: Unknown product.");
     EXPECT_TRUE(bucket.requests().empty());
+}
+
+// Polls `done` until it holds, for at most 20 seconds.
+template <typename Condition>
+bool eventually(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class EarlyStatus : public StatusService {
+protected:
+    // How many times the bucket was asked for the manifest of `folder`.
+    std::size_t manifest_requests(std::string_view bucket_folder) {
+        const std::string path = "/" + std::string(bucket_folder) + "/latest.json";
+        std::size_t count = 0;
+        for (const auto& request : bucket.requests())
+            count += request["path"] == path ? 1 : 0;
+        return count;
+    }
+    bool requested(std::string_view bucket_folder, std::size_t times) {
+        return eventually([&] { return manifest_requests(bucket_folder) >= times; });
+    }
+};
+
+TEST_F(EarlyStatus, TheFirstCallsTakeTheAnswersOfTheFetchesBegunAtStart) {
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "2.0.0", "E.zip"));
+    // The launcher in the form this platform updates from: its setup program where setup
+    // programs run (an archive is never offered there), an archive where the package manager
+    // updates it.
+    const char* launcher_file = kTargetPlatform.setup_programs == SetupPrograms::run
+                                    ? "VelmoraLauncherSetup.exe"
+                                    : "launcher.zip";
+    bucket.put("/launcher/latest.json", manifest("launcher", "0.2.0", launcher_file));
+    auto app = start();
+    // A limit no busy machine reaches between the start and the last first call: what this test
+    // checks is which answer a first call takes, not the limit (the next test checks that).
+    begin_early_releases(app, std::chrono::hours(1));
+
+    // Each first answer is the one a fetch at call time gives, which the second call shows.
+    std::vector<std::string> first;
+    for (const ProductEntry& product : catalog())
+        first.push_back(refresh(app, product.id));
+    first.push_back(call(app, "check_launcher_update"));
+    EXPECT_EQ(first.back(), R"({"version":"0.2.0","sizeBytes":17179869184})");
+    for (const ProductEntry& product : catalog())
+        EXPECT_EQ(manifest_requests(product.bucket_folder), 1u) << product.id;
+    EXPECT_EQ(manifest_requests("launcher"), 1u);
+
+    std::vector<std::string> again;
+    for (const ProductEntry& product : catalog())
+        again.push_back(refresh(app, product.id));
+    again.push_back(call(app, "check_launcher_update"));
+    EXPECT_EQ(again, first);
+    for (const ProductEntry& product : catalog())
+        EXPECT_EQ(manifest_requests(product.bucket_folder), 2u) << product.id;
+    EXPECT_EQ(manifest_requests("launcher"), 2u);
+}
+
+TEST_F(EarlyStatus, AFirstCallPastTheLimitFetchesAgain) {
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "2.0.0", "E.zip"));
+    auto app = start();
+    auto early = std::make_shared<EarlyReleases>(std::chrono::milliseconds(0));
+    const std::string_view folders[] = {"tavelle-engine"};
+    early->begin(app, folders);
+    app.early_releases = early;
+    EXPECT_TRUE(requested("tavelle-engine", 1));
+    EXPECT_TRUE(eventually([&] { return early->answered("tavelle-engine"); }));
+
+    bucket.put("/tavelle-engine/latest.json", manifest("tavelle-engine", "2.1.0", "E.zip"));
+    EXPECT_NE(refresh(app, "tavelle-engine").find(R"("version":"2.1.0")"), std::string::npos);
+    EXPECT_EQ(manifest_requests("tavelle-engine"), 2u);
+}
+
+// A failed fetch gives the sentence a fetch at call time gives, whether the call waited for it
+// or came after it: then the call fetches again, as the network may have mended.
+TEST_F(EarlyStatus, FailuresKeepTheirSentencesAndAreFetchedAgainOnceKnown) {
+    const std::string kServerError = "The download server answered with status 500.";
+    const std::string kRefused =
+        "The download server could not be reached. Check your connection and try again.";
+    const std::map<std::string, std::string> kRefusingProxy{{"HTTPS_PROXY", "http://127.0.0.1:9"}};
+    struct Case {
+        const char* name;
+        nlohmann::json fault;
+        std::map<std::string, std::string> environment;
+        std::string sentence;
+        bool after_the_answer; // the call comes once the early fetch has failed
+    } cases[] = {
+        {"status 500, waited for", {{"status", 500}, {"delay", 0.5}}, {}, kServerError, false},
+        {"status 500, known before", {{"status", 500}}, {}, kServerError, true},
+        {"refused, waited for", nlohmann::json::object(), kRefusingProxy, kRefused, false},
+        {"refused, known before", nlohmann::json::object(), kRefusingProxy, kRefused, true},
+    };
+    const auto started = start();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        bucket.clear();
+        bucket.put("/pc-module/latest.json", manifest("pc-module", "1.0.0", "Hub.exe"));
+        bucket.fault("/pc-module/latest.json", test.fault);
+        AppState app = started;
+        app.http_client =
+            make_http_client({launcher_user_agent(), bucket.environment(test.environment)});
+        auto early = std::make_shared<EarlyReleases>();
+        const std::string_view folders[] = {"pc-module"};
+        early->begin(app, folders);
+        app.early_releases = early;
+        if (test.after_the_answer) {
+            ASSERT_TRUE(eventually([&] { return early->answered("pc-module"); }));
+        }
+
+        const std::string answer =
+            R"({"id":"gaming-hub","availability":"unreachable","message":")" + test.sentence +
+            R"(","latest":null,"installed":null,"updateAvailable":false})";
+        EXPECT_EQ(refresh(app, "gaming-hub"), answer);
+        EXPECT_EQ(refresh(app, "gaming-hub"), answer);
+        if (test.environment.empty() && test.after_the_answer) {
+            EXPECT_EQ(manifest_requests("pc-module"), 3u);
+        }
+    }
+}
+
+TEST_F(EarlyStatus, AFailureKnownBeforeTheFirstCallCanMend) {
+    bucket.put("/pc-module/latest.json", manifest("pc-module", "1.0.0", "Hub.zip"));
+    bucket.fault("/pc-module/latest.json", {{"status", 503}});
+    auto app = start();
+    begin_early_releases(app);
+    ASSERT_TRUE(eventually([&] { return app.early_releases->answered("pc-module"); }));
+    bucket.clear();
+    const std::string answer = refresh(app, "gaming-hub");
+    EXPECT_NE(answer.find(R"("availability":"available")"), std::string::npos) << answer;
 }
 
 TEST(Setup, RemovesLeftoverDownloadsAndNeedsABaseFolder) {

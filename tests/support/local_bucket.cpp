@@ -31,7 +31,8 @@ std::string base64(const std::string& bytes) {
 
 LocalBucket::LocalBucket(const std::filesystem::path& folder)
     : m_channel(open_bucket_channel(folder)) {
-    // Under Wine one bucket serves the whole run: emptying it gives each test a fresh one.
+    // Under Wine one bucket serves the whole run: emptying it and closing the tunnels earlier
+    // tests left open gives each test a fresh one.
     command({{"op", "reset"}});
 }
 
@@ -49,6 +50,10 @@ void LocalBucket::fault(const std::string& path, const nlohmann::json& rule) {
 
 void LocalBucket::clear() {
     command({{"op", "clear"}});
+}
+
+void LocalBucket::close_connections() {
+    command({{"op", "close_connections"}});
 }
 
 nlohmann::json LocalBucket::requests() {

@@ -2,7 +2,8 @@
 
 // The local release bucket (tools/bucket/bucket.py): a real HTTPS server behind a CONNECT proxy
 // on a loopback port, with a throwaway test CA. It serves what the test puts there, takes fault
-// rules per path, and logs the requests it sees. Each LocalBucket starts empty.
+// rules per path, and logs the requests it sees. Each LocalBucket starts empty, with no
+// connection open.
 //
 // How the test reaches it is the platform's half (local_bucket_posix.cpp, local_bucket_win.cpp):
 // on Linux the test starts the bucket as its child and talks to it through a pipe; under Wine it
@@ -51,6 +52,10 @@ public:
 
     // Drops every fault rule and the request log; the served files stay.
     void clear();
+
+    // Closes every tunnel the proxy holds open, as a restarted bucket would: the next request
+    // through the proxy opens a connection of its own, whatever connections its client keeps.
+    void close_connections();
 
     // The requests the bucket has seen: path, query, scheme ("https" through the tunnel, "http"
     // as a plain proxy request) and headers (names in lower case).

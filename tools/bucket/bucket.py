@@ -16,7 +16,10 @@ Faults are switched per path while it runs, by JSON lines on standard input or b
 
   {"op": "fault", "path": "/pc-module/latest.json", "rule": {...}}   set the rule of a path
   {"op": "clear"}                                                    drop every rule and the log
-  {"op": "reset"}                  clear, and remove every served file (a fresh bucket per test)
+  {"op": "reset"}                  clear, remove every served file and close every tunnel (a fresh
+                                   bucket per test)
+  {"op": "close_connections"}      close every tunnel the proxy holds open, as a restarted bucket
+                                   would; the next request through the proxy opens a new one
   {"op": "publish", "args": [...]}   run the --publisher program with the root and these args
   {"op": "requests"}                                                 the requests seen so far
   {"op": "connections"}   the TLS connections opened so far: host, and whether the handshake
@@ -82,6 +85,10 @@ class Bucket:
         self.requests = []
         self.connections = []
         self.proxy_credentials = None
+        # The sockets of the tunnels open now. A client may keep a tunnel for later requests;
+        # under Wine one bucket serves every test of a run, and Wine keeps connections for the
+        # whole process, so a tunnel a test left open would carry the next test's requests.
+        self.tunnels = set()
 
     def command(self, text):
         try:
@@ -103,6 +110,10 @@ class Bucket:
                 self.proxy_credentials = None
                 if op == "reset":
                     self.remove_served_files()
+                    self.close_tunnels()
+                return '"ok"'
+            if op == "close_connections":
+                self.close_tunnels()
                 return '"ok"'
             if op == "requests":
                 return json.dumps(self.requests)
@@ -113,6 +124,25 @@ class Bucket:
         if op == "publish" and self.publisher:
             return self.publish([str(arg) for arg in message.get("args", [])])
         return json.dumps({"error": "unknown op %r" % op})
+
+    def open_tunnel(self, fd):
+        with self.lock:
+            self.tunnels.add(fd)
+
+    def end_tunnel(self, fd):
+        """Called before the tunnel's socket closes, so its number is never taken for another."""
+        with self.lock:
+            self.tunnels.discard(fd)
+
+    def close_tunnels(self):
+        """Shuts every open tunnel down (the caller holds the lock); their handlers then end."""
+        for fd in self.tunnels:
+            try:
+                with socket.socket(fileno=os.dup(fd)) as tunnel:
+                    tunnel.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self.tunnels.clear()
 
     def remove_served_files(self):
         for entry in os.scandir(self.root):
@@ -334,24 +364,34 @@ class ProxyHandler(TunnelHandler):
         self.send_response(200, "Connection established")
         self.end_headers()
         self.wfile.flush()
+        self.close_connection = True
+        # Every way out takes the tunnel off the open list before its socket closes, so that
+        # closing the open tunnels never reaches a socket that has taken over its number.
+        fd = self.connection.fileno()
+        bucket.open_tunnel(fd)
         if host == STALLED_HOST:
-            return self.stall()
+            try:
+                return self.stall()
+            finally:
+                bucket.end_tunnel(fd)  # the server closes the socket once this returns
         try:
-            tls = self.server.tls_context.wrap_socket(self.connection, server_side=True)
+            tls = self.server.tls_context.wrap_socket(self.connection, server_side=True,
+                                                      do_handshake_on_connect=False)
         except (ssl.SSLError, OSError):
-            self.close_connection = True
+            bucket.end_tunnel(fd)
             return
-        number = bucket.log_connection(host, tls.session_reused)
         try:
+            tls.do_handshake()
+            number = bucket.log_connection(host, tls.session_reused)
             TunnelHandler(tls, self.client_address, self.server, number)
         except (ssl.SSLError, OSError):
             pass
         finally:
+            bucket.end_tunnel(fd)
             try:
                 tls.close()
             except OSError:
                 pass
-        self.close_connection = True
 
     def stall(self):
         """Takes whatever the client sends (its TLS hello) and never answers, until it closes."""
