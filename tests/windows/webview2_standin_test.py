@@ -538,7 +538,9 @@ class DesktopHeld:
     Wine closes the desktop, and ends the explorer that owns it, about a second after the last
     program on it ends; a launcher starting in that moment can find no desktop to create its
     windows on, and each case's launcher starts just after the previous one ended. A console
-    program is enough to hold it; its stdin closing ends it."""
+    program holds it; its stdin closing ends it. It also brings the desktop up itself (rundll32
+    asks for the desktop window), so the explorer Wine starts for it inherits this program's
+    output, not a launcher's, whose stderr the cases read to its end."""
 
     READY = "velmora-desktop-held"
 
@@ -547,12 +549,13 @@ class DesktopHeld:
                    WINEDLLOVERRIDES="mscoree,mshtml=")
         env.pop("DISPLAY", None)
         self.process = subprocess.Popen(["/usr/lib/wine/wine64", "cmd", "/q", "/k",
-                                         "echo " + self.READY], env=env,
+                                         "rundll32 user32.dll,GetDesktopWindow & echo " +
+                                         self.READY], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True, errors="replace")
 
     def __enter__(self):
-        # Started, so on the desktop, once it has run its first command.
+        # The desktop is up once the first command has run.
         for line in self.process.stdout:
             if line.strip() == self.READY:
                 return self
