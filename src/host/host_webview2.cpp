@@ -179,6 +179,16 @@ std::string take_string(LPWSTR text) {
     return utf8;
 }
 
+// A window refused by a hook, or by Wine while the session's desktop closes, leaves no code:
+// "Success." is no reason, so the sentence then ends at what failed.
+std::string main_window_failure_text(DWORD code) {
+    std::string text = "the main window could not be created";
+    if (code != ERROR_SUCCESS) {
+        text += " (" + describe_os_error(static_cast<int>(code)) + ")";
+    }
+    return text;
+}
+
 // COM for the window's thread, released on every way out of run().
 class ComApartment {
 public:
@@ -356,12 +366,13 @@ bool WebView2Host::create_window() {
     // The primary monitor, where a program started from the shell opens.
     const auto placed = placement_on(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     std::wstring title = utf8_to_wide(m_config.title);
+    // Cleared first: a refused window sets no code, and an earlier call's is no reason.
+    SetLastError(ERROR_SUCCESS);
     HWND window = CreateWindowExW(kWindowExtendedStyle, kWindowClass, title.c_str(), kWindowStyle,
                                   placed.frame.left, placed.frame.top, placed.frame.width(),
                                   placed.frame.height(), nullptr, nullptr, instance, this);
     if (!window) {
-        m_failure = HostFailure{HostFailureKind::setup, "the main window could not be created (" +
-                                                            describe_last_os_error() + ")"};
+        m_failure = HostFailure{HostFailureKind::setup, main_window_failure_text(GetLastError())};
         return false;
     }
     {

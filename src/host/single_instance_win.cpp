@@ -15,6 +15,14 @@ constexpr int kFindAttempts = 40;
 constexpr DWORD kFindPause = 25;      // ms
 constexpr UINT kSendTimeout = 10'000; // ms
 
+// Windows sets no error code when a window procedure or a hook refuses a window, and Wine none
+// when the session's desktop is closing as the copy starts: "Success." would then be given as
+// the reason, so the user is told what failed instead.
+std::string describe_failure(DWORD code, std::string_view what_failed) {
+    return code != ERROR_SUCCESS ? describe_os_error(static_cast<int>(code))
+                                 : std::string(what_failed);
+}
+
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -50,18 +58,24 @@ public:
         window_class.lpfnWndProc = &FirstCopy::window_procedure;
         window_class.hInstance = GetModuleHandleW(nullptr);
         window_class.lpszClassName = m_class_name.c_str();
+        // Cleared first, so that a failure which sets no code is not given an earlier call's.
+        SetLastError(ERROR_SUCCESS);
         m_class = RegisterClassExW(&window_class);
         if (!m_class) {
-            return fail(describe_os_error(static_cast<int>(GetLastError())));
+            return fail(describe_failure(GetLastError(),
+                                         "the launcher's hidden window class could not be "
+                                         "registered"));
         }
         // A top-level window rather than a message-only one, because FindWindow, which second
         // copies use, does not see message-only windows. It is never shown.
+        SetLastError(ERROR_SUCCESS);
         m_window =
             CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
                             m_class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                             nullptr, GetModuleHandleW(nullptr), this);
         if (!m_window) {
-            return fail(describe_os_error(static_cast<int>(GetLastError())));
+            return fail(describe_failure(GetLastError(),
+                                         "the launcher's hidden window could not be created"));
         }
         // A first copy started elevated still hears from second copies started normally, which
         // Windows would otherwise keep from sending it WM_COPYDATA.
@@ -197,7 +211,7 @@ Described<std::unique_ptr<SingleInstance>> claim_single_instance(std::string_vie
         return std::unique_ptr<SingleInstance>();
     }
     if (!mutex) {
-        return fail(describe_os_error(static_cast<int>(error)));
+        return fail(describe_failure(error, "the launcher's session lock could not be created"));
     }
     auto first = std::make_unique<FirstCopy>(mutex, std::move(on_activation));
     if (auto created = first->create_window(id + L"-sic", id + L"-siw"); !created) {

@@ -41,7 +41,8 @@ public:
 // every forwarded command line. A second copy hands over its own command line (waiting for the
 // first copy's window up to 40 times, 25 ms apart, and at most 10 s for the delivery) and gets
 // null, whether or not the hand-off reached the first copy: it should end with status 0.
-// Fails with an OS description when the mutex or the window cannot be created.
+// Fails with an OS description when the mutex or the window cannot be created, or with what
+// failed when the system gives no reason.
 Described<std::unique_ptr<SingleInstance>> claim_single_instance(std::string_view app_id,
                                                                  ActivationHandler on_activation);
 

@@ -1,12 +1,14 @@
 // The single-instance hand-off between two real processes: this test is the first copy, a probe
 // program started from here is the second.
 
+#include "core/os_error.h"
 #include "core/utf.h"
 #include "core/utf_win.h"
 #include "src/host/single_instance_win.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -141,6 +143,83 @@ TEST(SingleInstance, FirstCopyAcceptsBothPayloadFormsAndIgnoresOthers) {
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], (ForwardedCommandLine{"C:\\w", {"prog.exe", "a b"}}));
     EXPECT_EQ(received[1], (ForwardedCommandLine{"", {"prog.exe", ""}}));
+}
+
+// Refuses every window this thread creates while installed, as a hook of another program can:
+// Windows then fails the creation without setting an error code.
+class WindowRefusal {
+public:
+    WindowRefusal()
+        : m_hook(SetWindowsHookExW(WH_CBT, &WindowRefusal::refuse, nullptr, GetCurrentThreadId())) {
+    }
+    ~WindowRefusal() { UnhookWindowsHookEx(m_hook); }
+    WindowRefusal(const WindowRefusal&) = delete;
+    WindowRefusal& operator=(const WindowRefusal&) = delete;
+    bool installed() const { return m_hook != nullptr; }
+
+private:
+    static LRESULT CALLBACK refuse(int code, WPARAM wparam, LPARAM lparam) {
+        return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+    HHOOK m_hook;
+};
+
+// The class name the claim registers is already taken in this process.
+class TakenClass {
+public:
+    TakenClass() : m_name(utf8_to_wide(kTestId) + L"-sic") {
+        WNDCLASSEXW window_class{};
+        window_class.cbSize = sizeof(window_class);
+        window_class.lpfnWndProc = &DefWindowProcW;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = m_name.c_str();
+        m_atom = RegisterClassExW(&window_class);
+    }
+    ~TakenClass() { UnregisterClassW(m_name.c_str(), GetModuleHandleW(nullptr)); }
+    TakenClass(const TakenClass&) = delete;
+    TakenClass& operator=(const TakenClass&) = delete;
+    bool installed() const { return m_atom != 0; }
+
+private:
+    std::wstring m_name;
+    ATOM m_atom = 0;
+};
+
+// A failure that comes with an error code is described by it, word for word; one that comes
+// without says what failed, never "Success.".
+TEST(SingleInstance, AFailedClaimSaysWhatFailed) {
+    const std::string class_taken = describe_os_error(ERROR_CLASS_ALREADY_EXISTS);
+    struct Row {
+        const char* name;
+        std::function<Described<std::unique_ptr<SingleInstance>>()> claim_under_condition;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"a hook refuses the hidden window",
+         [] {
+             WindowRefusal refusal;
+             EXPECT_TRUE(refusal.installed());
+             return claim_single_instance(kTestId, {});
+         },
+         "the launcher's hidden window could not be created"},
+        {"the hidden window's class is taken",
+         [] {
+             TakenClass taken;
+             EXPECT_TRUE(taken.installed());
+             return claim_single_instance(kTestId, {});
+         },
+         class_taken},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto claim = row.claim_under_condition();
+        ASSERT_FALSE(claim.has_value());
+        EXPECT_EQ(claim.error(), row.expected);
+    }
+    // The failed claims held the session for nobody: the next one is the first copy.
+    auto claim = claim_single_instance(kTestId, {});
+    ASSERT_TRUE(claim.has_value()) << claim.error();
+    EXPECT_TRUE(*claim);
 }
 
 TEST(SingleInstance, PayloadRoundTrips) {

@@ -533,6 +533,43 @@ def test_window_integration(args):
         launcher.end()
 
 
+class DesktopHeld:
+    """Keeps a program on the session's desktop for the whole run, as the shell does on Windows.
+    Wine closes the desktop, and ends the explorer that owns it, about a second after the last
+    program on it ends; a launcher starting in that moment can find no desktop to create its
+    windows on, and each case's launcher starts just after the previous one ended. A console
+    program holds it; its stdin closing ends it. It also brings the desktop up itself (rundll32
+    asks for the desktop window), so the explorer Wine starts for it inherits this program's
+    output, not a launcher's, whose stderr the cases read to its end."""
+
+    READY = "velmora-desktop-held"
+
+    def __init__(self, args):
+        env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.pop("DISPLAY", None)
+        self.process = subprocess.Popen(["/usr/lib/wine/wine64", "cmd", "/q", "/k",
+                                         "rundll32 user32.dll,GetDesktopWindow & echo " +
+                                         self.READY], env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, errors="replace")
+
+    def __enter__(self):
+        # The desktop is up once the first command has run.
+        for line in self.process.stdout:
+            if line.strip() == self.READY:
+                return self
+        raise AssertionError("the program holding the desktop ended before it started")
+
+    def __exit__(self, *_):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 TESTS = [test_creation_and_settings, test_page_files, test_calls, test_install_progress,
          test_refusals,
          test_process_failures, test_repeated_exits, test_close_during_creation,
@@ -552,13 +589,14 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("only", nargs="*", help="names of the tests to run")
     args = parser.parse_args()
-    for test in TESTS:
-        if args.only and test.__name__ not in args.only:
-            continue
-        try:
-            test(args)
-        except Exception:
-            check(test.__name__, False, traceback.format_exc())
+    with DesktopHeld(args):
+        for test in TESTS:
+            if args.only and test.__name__ not in args.only:
+                continue
+            try:
+                test(args)
+            except Exception:
+                check(test.__name__, False, traceback.format_exc())
     print(f"{passed} passed, {failed} failed")
     return 1 if failed or not passed else 0
 
