@@ -2,7 +2,7 @@
 # shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
 # Each libFuzzer target for a short while under ASan + UBSan; a finding fails the lane.
 lane_fuzz() {
-    lane_build fuzz fuzz || return 1
+    lane_build fuzz fuzz velmora_fuzzers || return 1
     local seconds=${VELMORA_FUZZ_SECONDS:-20} targets=() target log="$root/build/fuzz.log"
     for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
         [ -x "$target" ] && targets+=("$(basename "$target")")

@@ -1,6 +1,7 @@
 // The bucket as a child of the test: commands go down its standard input, answers come back on
 // its standard output, and it ends when the test closes its input.
 
+#include "tests/support/bucket_publisher.h"
 #include "tests/support/local_bucket.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ public:
         std::vector<std::string> args{"python3", VELMORA_BUCKET_SCRIPT,
                                       "--root",  (folder / "root").string(),
                                       "--state", VELMORA_BUCKET_STATE};
-        const std::string publisher = VELMORA_BUCKET_PUBLISHER;
+        const std::string publisher = kBucketPublisher;
         if (!publisher.empty())
             args.insert(args.end(), {"--publisher", "python3", publisher});
         start(args);

@@ -11,9 +11,12 @@ remembered under FOLDER (default ~/.cache/velmora/clang-tidy, which outlives the
 ccache's cache), keyed by the file's preprocessed text, the arguments, .clang-tidy and the tool's
 version: a file is checked again when anything it includes changes. The checkout's own path is
 taken out of the key (it is in the -I flags, the line markers and every __FILE__), so a fresh
-clone at another path finds what an earlier one remembered. Findings are never
-remembered, so they are printed on every run. Exits 1 when anything was found, 2 when the tool
-could not run.
+clone at another path finds what an earlier one remembered. Findings are never remembered, so
+they are printed on every run. Exits 1 when anything was found, 2 when the tool could not run.
+
+Files not remembered are checked in groups that share their arguments, each group as one
+translation unit, so the system headers are parsed and walked once per group rather than once per
+file: a first run takes a fraction of the time.
 """
 
 import argparse
@@ -22,8 +25,10 @@ import hashlib
 import json
 import os
 import shlex
+import re
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -41,6 +46,10 @@ DROPPED = {"-Wno-restrict", "-Werror", "-Winvalid-pch"}
 PRECOMPILED_HEADER = "cmake_pch.hxx"
 ADDED = ["-D__cpp_concepts=202002L", "-Wno-builtin-macro-redefined",
          "-Wno-unknown-warning-option"]
+# At most this many files are checked together in one translation unit (see check_together).
+GROUP_SIZE = 8
+# The first line of one of clang-tidy's diagnostics: "path:line:column: warning: text [check]".
+DIAGNOSTIC = re.compile(r"^\S.*:\d+:\d+: (warning|error): ")
 
 
 def own_sources(build_tree):
@@ -101,23 +110,91 @@ def cache_key(source, arguments, directory, salt):
     return digest.hexdigest()
 
 
-def check(source, entry, cache, salt):
+class Unit:
+    """One source to check: its path, its clang arguments, the folder they are relative to, and
+    its cache key (None when it does not preprocess)."""
+
+    def __init__(self, source, entry, salt):
+        self.source = source
+        self.arguments = clang_arguments(entry)
+        self.directory = entry["directory"]
+        self.key = cache_key(source, self.arguments, self.directory, salt)
+
+    def remembered(self, cache):
+        return self.key is not None and (cache / self.key).exists()
+
+    def remember(self, cache):
+        if self.key:
+            cache.mkdir(parents=True, exist_ok=True)
+            (cache / self.key).touch()
+
+
+def run_tidy(main_file, arguments, directory):
+    return subprocess.run([TIDY, "--quiet", f"--config-file={ROOT / '.clang-tidy'}", str(main_file),
+                           "--", *arguments], cwd=directory, capture_output=True, text=True,
+                          check=False)
+
+
+def diagnostics(output):
+    """clang-tidy's output cut into diagnostics: each starts at a warning or error line and holds
+    the notes and source excerpts after it."""
+    blocks = []
+    for line in output.splitlines():
+        if not line or line.endswith("warnings generated."):
+            continue
+        if DIAGNOSTIC.match(line) or not blocks:
+            blocks.append([line])
+        else:
+            blocks[-1].append(line)
+    return blocks
+
+
+def check_one(unit, cache):
     """Returns clang-tidy's findings for one file, or "" when it is clean."""
-    arguments = clang_arguments(entry)
-    key = cache_key(source, arguments, entry["directory"], salt)
-    if key and (cache / key).exists():
-        return ""
-    result = subprocess.run([TIDY, "--quiet", f"--config-file={ROOT / '.clang-tidy'}", str(source),
-                             "--", *arguments], cwd=entry["directory"], capture_output=True,
-                            text=True, check=False)
-    findings = "\n".join(line for line in result.stdout.splitlines()
-                         if line and not line.endswith("warnings generated."))
+    result = run_tidy(unit.source, unit.arguments, unit.directory)
+    findings = "\n".join("\n".join(block) for block in diagnostics(result.stdout))
     if result.returncode != 0 and not findings:
-        findings = f"{source}: clang-tidy failed:\n{result.stderr.strip()}"
-    if not findings and key:
-        cache.mkdir(parents=True, exist_ok=True)
-        (cache / key).touch()
+        findings = f"{unit.source}: clang-tidy failed:\n{result.stderr.strip()}"
+    if not findings:
+        unit.remember(cache)
     return findings
+
+
+def check_together(units, cache):
+    """Checks files built with the same arguments as one translation unit that includes them all,
+    so the standard library and GoogleTest are parsed and walked once for the group rather than
+    once per file (most of clang-tidy's time). The files' own diagnostics are reported as usual:
+    they match the header filter. Files that do not build together (two definitions of one name
+    with internal linkage) are checked one by one."""
+    if len(units) == 1:
+        return check_one(units[0], cache)
+    with tempfile.TemporaryDirectory(prefix="velmora-tidy-") as folder:
+        together = Path(folder, "together.cpp")
+        together.write_text("".join(f'#include "{unit.source}"\n' for unit in units),
+                            encoding="utf-8")
+        result = run_tidy(together, units[0].arguments, units[0].directory)
+    # The only thing to find in the including file itself is that it includes .cpp files.
+    blocks = [block for block in diagnostics(result.stdout)
+              if not block[0].startswith(f"{together}:")]
+    if result.returncode != 0 or any(block[0].endswith("[clang-diagnostic-error]")
+                                     for block in blocks):
+        return "\n".join(filter(None, (check_one(unit, cache) for unit in units)))
+    if blocks:
+        return "\n".join("\n".join(block) for block in blocks)
+    for unit in units:
+        unit.remember(cache)
+    return ""
+
+
+def groups_of(units):
+    """Files to check, in groups of at most GROUP_SIZE that share folder and arguments."""
+    alike = {}
+    for unit in sorted(units, key=lambda unit: str(unit.source)):
+        alike.setdefault((unit.directory, tuple(unit.arguments)), []).append(unit)
+    for members in alike.values():
+        count = -(-len(members) // GROUP_SIZE)
+        for index in range(count):
+            yield members[index::count]
 
 
 def main():
@@ -143,14 +220,16 @@ def main():
         return 2
     found = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        futures = [pool.submit(check, source, entry, options.cache, salt)
-                   for source, entry in sources]
-        for future in futures:
-            findings = future.result()
+        units = list(pool.map(lambda source: Unit(*source, salt), sources))
+        pending = [unit for unit in units if not unit.remembered(options.cache)]
+        # The largest groups first, so that no long one starts last.
+        groups = sorted(groups_of(pending), key=len, reverse=True)
+        for findings in pool.map(lambda group: check_together(group, options.cache), groups):
             if findings:
                 found += 1
                 print(findings, flush=True)
-    print(f"tidy: {len(sources)} files checked, {found} with findings")
+    print(f"tidy: {len(sources)} files, {len(pending)} checked in {len(groups)} groups, "
+          f"{found} groups with findings")
     return 1 if found else 0
 
 
