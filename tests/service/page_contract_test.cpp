@@ -6,7 +6,7 @@
 #include "src/lib/command_table.h"
 #include "src/lib/contract.h"
 #include "src/lib/links.h"
-#include "src/net/release_client.h"
+#include "src/net/package_download.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
