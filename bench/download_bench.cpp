@@ -4,7 +4,7 @@
 //
 //   bench_download URL SIZE SHA256 DOWNLOADS_FOLDER
 
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 #include "src/net/package_download.h"
 
 #include <chrono>

@@ -15,8 +15,8 @@
 // 200,000 files, which take most of a full run's time. The archives are made on first use
 // by bench/make_unpack_archives.py in WORK_FOLDER and kept there.
 
-#include "core/unpack.h"
-#include "core/utf.h"
+#include "core/placing/unpack.h"
+#include "core/text/utf.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "src/lib/startup.h"
+#include "src/service/startup.h"
 
 int main(int argc, char** argv) {
     return velmora::run(argc, argv);

@@ -1,7 +1,7 @@
 #include "core/hashing/sha256_file.h"
 
-#include "core/file_reader.h"
 #include "core/hashing/sha256.h"
+#include "core/system/file_reader.h"
 
 #include <vector>
 

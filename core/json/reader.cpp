@@ -1,8 +1,8 @@
 #include "core/json/reader.h"
 
-#include "core/ascii.h"
 #include "core/json/found.h"
-#include "core/utf.h"
+#include "core/text/ascii.h"
+#include "core/text/utf.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "core/signing/key_text.h"
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 
 #include <string_view>
 

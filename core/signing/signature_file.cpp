@@ -1,6 +1,6 @@
 #include "core/signing/signature_file.h"
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 
 namespace velmora {
 

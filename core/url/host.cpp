@@ -1,6 +1,6 @@
 #include "core/url/host.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 
 #include <array>
 #include <cstdint>

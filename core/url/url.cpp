@@ -1,8 +1,8 @@
 #include "core/url/url.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
+#include "core/text/utf.h"
 #include "core/url/host.h"
-#include "core/utf.h"
 
 namespace velmora::url {
 

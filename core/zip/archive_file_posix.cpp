@@ -1,4 +1,4 @@
-#include "core/os_error.h"
+#include "core/system/os_error.h"
 #include "core/zip/zip_source.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "core/long_path.h"
-#include "core/os_error.h"
+#include "core/system/long_path.h"
+#include "core/system/os_error.h"
 #include "core/zip/zip_source.h"
 
 #include <algorithm>

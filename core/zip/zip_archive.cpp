@@ -1,6 +1,6 @@
 #include "core/zip/zip_archive.h"
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "core/zip/zip_bytes.h"
 #include "core/zip/zip_names.h"
 

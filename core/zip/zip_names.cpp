@@ -1,6 +1,6 @@
 #include "core/zip/zip_names.h"
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 
 #include <array>
 

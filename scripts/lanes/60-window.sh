@@ -10,7 +10,7 @@ lane_window() {
     local log="$root/build/window.log" status=0
     lane_run_counted window "$log" '^(PASS|FAIL|figure)' \
         env NO_AT_BRIDGE=1 timeout 600 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-        python3 tests/window/window_test.py build/debug/src/velmora-launcher build/window \
+        python3 tests/webdriver/window_test.py build/debug/src/velmora-launcher build/window \
         build/debug/tools/frame_probe/frame_probe \
         build/debug/tests/service/launcher_with_release_keys \
         build/debug/tests/service/release-signing || status=1

@@ -7,12 +7,12 @@
 lane_demo_flow() {
     lane_build demo-flow debug velmora-launcher launcher_with_release_keys || return 1
     lane_run_counted demo_flow "$root/build/demo-flow.log" '^(PASS|FAIL) ' \
-        tests/window/run-demo-flow || return 1
+        tests/webdriver/run-demo-flow || return 1
     local passed=$lane_passed failed=$lane_failed status=0
     lane_passed=0
     lane_failed=0
     lane_run_counted demo_flow "$root/build/demo-flow-signed.log" '^(PASS|FAIL) ' \
-        tests/window/run-demo-flow "$root/build/debug/tests/service/launcher_with_release_keys" \
+        tests/webdriver/run-demo-flow "$root/build/debug/tests/service/launcher_with_release_keys" \
         "$root/build/debug/demo-flow-signed" \
         "$root/build/debug/tests/service/release-signing/first/private.pem" || status=1
     lane_passed=$((lane_passed + passed))

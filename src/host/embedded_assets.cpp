@@ -1,6 +1,6 @@
 #include "src/host/embedded_assets.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 
 #include <algorithm>
 #include <array>

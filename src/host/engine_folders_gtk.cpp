@@ -1,6 +1,6 @@
 #include "src/host/engine_folders_gtk.h"
 
-#include "core/catalog.h"
+#include "core/records/catalog.h"
 
 #include <string>
 

@@ -7,10 +7,10 @@
 // The SDK's loader is opened at run time (webview2_loader_win.h); COM handlers come from
 // com_handler_win.h because mingw-w64 has no WRL beyond ComPtr.
 
-#include "core/catalog.h"
-#include "core/os_error.h"
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/records/catalog.h"
+#include "core/system/os_error.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 #include "core/version.h"
 #include "src/host/bridge_script.h"
 #include "src/host/call_dispatcher.h"

@@ -1,8 +1,8 @@
 #include "src/host/single_instance_win.h"
 
-#include "core/os_error.h"
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/system/os_error.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 
 #include <windows.h>
 // The shell header needs the declarations of windows.h before it.

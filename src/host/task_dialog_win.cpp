@@ -1,7 +1,7 @@
 #include "src/host/task_dialog_win.h"
 
-#include "core/process.h"
-#include "core/utf_win.h"
+#include "core/system/process.h"
+#include "core/text/utf_win.h"
 
 #include <commctrl.h>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "src/host/webview2_failure_text_win.h"
 
-#include "core/os_error.h"
-#include "core/utf_win.h"
+#include "core/system/os_error.h"
+#include "core/text/utf_win.h"
 
 namespace velmora {
 namespace {

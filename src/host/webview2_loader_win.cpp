@@ -1,6 +1,6 @@
 #include "src/host/webview2_loader_win.h"
 
-#include "core/os_error.h"
+#include "core/system/os_error.h"
 
 #include <string>
 

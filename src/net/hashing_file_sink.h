@@ -6,8 +6,8 @@
 // Pieces pass through a small bounded queue (a few pieces of at most a megabyte or so), so memory
 // stays flat however fast the server sends; a full queue holds the receiver back.
 
-#include "core/file_ops.h"
 #include "core/hashing/sha256.h"
+#include "core/system/file_ops.h"
 #include "src/net/cancel_flag.h"
 
 #include <condition_variable>

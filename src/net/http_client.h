@@ -14,8 +14,8 @@
 // Linux: libcurl with OpenSSL, trusting the system store or the file named by SSL_CERT_FILE.
 // Windows: WinHTTP with Secure Channel and the Windows certificate store.
 
-#include "core/environment.h"
 #include "core/failure.h"
+#include "core/system/environment.h"
 #include "src/net/cancel_flag.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 // stop between pieces. The multi handles come from the client's connection pool, which keeps
 // connections and TLS sessions for the requests that follow.
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 #include "src/net/curl_connection_pool.h"
 #include "src/net/http_client.h"
 #include "src/net/platform_http_client.h"

@@ -5,9 +5,9 @@
 // Time limits are set on each request. Every wait goes through a WinHttpAsyncRequest, which ends
 // it when the request is cancelled or its limit passes.
 
-#include "core/os_error.h"
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/system/os_error.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 #include "src/net/http_client.h"
 #include "src/net/platform_http_client.h"
 #include "src/net/proxy.h"

@@ -1,10 +1,10 @@
 #include "src/net/package_download.h"
 
-#include "core/file_ops.h"
 #include "core/hashing/sha256.h"
 #include "core/hashing/sha256_file.h"
 #include "core/progress_throttle.h"
-#include "core/utf.h"
+#include "core/system/file_ops.h"
+#include "core/text/utf.h"
 #include "src/net/hashing_file_sink.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 // callers pass it on unchanged.
 
 #include "core/failure.h"
-#include "core/manifest.h"
 #include "core/progress.h"
+#include "core/records/manifest.h"
 #include "src/net/cancel_flag.h"
 #include "src/net/http_client.h"
 

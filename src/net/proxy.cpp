@@ -1,6 +1,6 @@
 #include "src/net/proxy.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 //     sub-domains; a leading dot is optional), IP addresses and IPv4 ranges such as 10.0.0.0/8.
 // Pure: no input or output beyond the lookup.
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
+#include "core/text/text_decoding.h"
 #include "core/version.h"
 #include "src/net/release_keys.h"
-#include "src/net/text_decoding.h"
 
 #include <algorithm>
 #include <thread>

@@ -5,7 +5,7 @@
 // on unchanged. The release's package is fetched by package_download.h.
 
 #include "core/failure.h"
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 #include "core/signing/ecdsa_p256.h"
 #include "src/net/http_client.h"
 

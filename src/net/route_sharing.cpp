@@ -1,6 +1,6 @@
 #include "src/net/route_sharing.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 #include "src/net/proxy.h"
 
 #include <algorithm>

@@ -10,9 +10,9 @@
 
 #include "src/host/app_handle.h"
 #include "src/host/bridge.h"
-#include "src/lib/command_table.h"
-#include "src/lib/commands.h"
-#include "src/lib/setup.h"
+#include "src/service/command_table.h"
+#include "src/service/commands.h"
+#include "src/service/setup.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>

@@ -3,9 +3,9 @@
 //
 // Input: one byte choosing a charset, then the body.
 
-#include "core/utf.h"
+#include "core/text/text_decoding.h"
+#include "core/text/utf.h"
 #include "src/net/proxy.h"
-#include "src/net/text_decoding.h"
 
 #include <cstdint>
 #include <cstdlib>

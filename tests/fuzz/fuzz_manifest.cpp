@@ -1,6 +1,6 @@
 // Any bytes as a latest.json: a Release that keeps its promises, or a manifest error.
 
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 #include "core/url/url.h"
 
 #include <cstddef>

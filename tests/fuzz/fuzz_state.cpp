@@ -1,8 +1,8 @@
 // Any bytes as a state file: a State or a description. A State read back from what it writes
 // must be the same State.
 
-#include "core/state_store.h"
-#include "core/utf.h"
+#include "core/records/state_store.h"
+#include "core/text/utf.h"
 
 #include <cstddef>
 #include <cstdint>

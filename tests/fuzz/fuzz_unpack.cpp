@@ -1,8 +1,8 @@
 // Unpacks arbitrary bytes as a package into a temporary product folder, with small limits so a
 // run stays quick, and stops the fuzzer if anything appears outside the product folder.
 
-#include "core/file_ops.h"
-#include "core/unpack.h"
+#include "core/placing/unpack.h"
+#include "core/system/file_ops.h"
 
 #include <cstddef>
 #include <cstdint>

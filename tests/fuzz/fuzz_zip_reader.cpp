@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ZIP reader as an archive in memory: the end records, the central
 // directory, every entry's local header and its data (capped, so a bomb cannot stall a run).
 
-#include "core/enclosed_name.h"
+#include "core/placing/enclosed_name.h"
 #include "core/zip/zip_archive.h"
 #include "core/zip/zip_entry_stream.h"
 

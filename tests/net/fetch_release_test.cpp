@@ -1,6 +1,6 @@
 // fetch_release against the local bucket, reached as releases.velmora.example through its proxy.
 
-#include "core/target_platform.h"
+#include "core/system/target_platform.h"
 #include "tests/net/bucket_client.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
-#include "core/target_platform.h"
+#include "core/system/target_platform.h"
 #include "tests/net/bucket_client.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // What only a POSIX system shows of velmora-release: the private key's permissions, and links
 // planted where the tool writes.
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "tests/release_tool/tool_runner.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"

@@ -2,12 +2,12 @@
 // for what it refuses, keys and signatures, and the command line's mistakes.
 
 #include "core/hashing/sha256.h"
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 #include "core/signing/key_text.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
-#include "core/target_platform.h"
-#include "core/utf.h"
+#include "core/system/target_platform.h"
+#include "core/text/utf.h"
 #include "core/version.h"
 #include "src/net/release_client.h"
 #include "tests/release_tool/tool_runner.h"

@@ -1,7 +1,7 @@
 // The bridge's decoding of a page call: only the command table's names, and `id` / `key` as text.
 
 #include "src/host/bridge.h"
-#include "src/lib/commands.h"
+#include "src/service/commands.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

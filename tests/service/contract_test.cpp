@@ -1,6 +1,6 @@
 // The JSON the page receives: member order, nulls written, counts as plain integers.
 
-#include "src/lib/contract.h"
+#include "src/service/contract.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/lib/executable_permission.h"
+#include "src/service/executable_permission.h"
 #include "tests/support/temp_folder.h"
 
 #include <fstream>

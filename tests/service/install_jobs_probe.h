@@ -4,7 +4,7 @@
 // registering the id is refused as already running exactly when it does. A free id is registered
 // and left again at once, so a test asks only while nothing else may be registering that id.
 
-#include "src/lib/install_jobs.h"
+#include "src/service/install_jobs.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "src/lib/install_jobs.h"
+#include "src/service/install_jobs.h"
 #include "tests/service/install_jobs_probe.h"
 
 #include <atomic>

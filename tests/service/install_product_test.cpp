@@ -1,9 +1,9 @@
 // install_product and cancel_install against the local bucket: what each answers, the events it
 // sends, and what it leaves in the data folder and state.json.
 
-#include "src/lib/install.h"
-#include "src/lib/product_commands.h"
-#include "src/lib/status.h"
+#include "src/service/install.h"
+#include "src/service/product_commands.h"
+#include "src/service/status.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 

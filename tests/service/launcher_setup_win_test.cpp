@@ -2,9 +2,9 @@
 // published as the launcher's release; install_launcher_update downloads and starts it, and the
 // setup replaces the installed launcher and its uninstall entry's version.
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "core/version.h"
-#include "src/lib/self_update.h"
+#include "src/service/self_update.h"
 #include "tests/service/service_fixture.h"
 #include "tests/windows/error_dialog_win.h"
 

@@ -1,11 +1,11 @@
 // What the set-up step clears from a data folder that an interrupted install, update or uninstall
 // left behind, and what it puts back.
 
-#include "core/catalog.h"
-#include "core/file_ops.h"
-#include "core/state_store.h"
-#include "core/utf.h"
-#include "src/lib/leftovers.h"
+#include "core/records/catalog.h"
+#include "core/records/state_store.h"
+#include "core/system/file_ops.h"
+#include "core/text/utf.h"
+#include "src/service/leftovers.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>

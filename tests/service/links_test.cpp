@@ -1,5 +1,5 @@
 #include "core/version.h"
-#include "src/lib/links.h"
+#include "src/service/links.h"
 
 #include <gtest/gtest.h>
 #include <string>

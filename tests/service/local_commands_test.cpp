@@ -2,11 +2,11 @@
 // release bucket (every status fetch fails quickly, which the answers show as "unreachable").
 // They need no program of their own, so they run on Linux and, cross-built, under Wine.
 
-#include "core/catalog.h"
-#include "core/state_store.h"
-#include "core/utf.h"
-#include "src/lib/install.h"
-#include "src/lib/product_commands.h"
+#include "core/records/catalog.h"
+#include "core/records/state_store.h"
+#include "core/text/utf.h"
+#include "src/service/install.h"
+#include "src/service/product_commands.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/support/fake_environment.h"
 #include "tests/support/temp_folder.h"

@@ -2,11 +2,11 @@
 // own tests read too (ui/src/bridge/contract.json): the command names and their arguments, the
 // event, the launcher's id, the catalogue, the link keys and the sentences the page matches.
 
-#include "core/catalog.h"
-#include "src/lib/command_table.h"
-#include "src/lib/contract.h"
-#include "src/lib/links.h"
+#include "core/records/catalog.h"
 #include "src/net/package_download.h"
+#include "src/service/command_table.h"
+#include "src/service/contract.h"
+#include "src/service/links.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

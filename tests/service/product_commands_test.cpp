@@ -1,8 +1,8 @@
 // launch_product, uninstall_product and the open commands on managed copies the test installs
 // from the local bucket or writes into state.json itself.
 
-#include "src/lib/install.h"
-#include "src/lib/product_commands.h"
+#include "src/service/install.h"
+#include "src/service/product_commands.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "src/lib/prune_versions.h"
+#include "src/service/prune_versions.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // check_launcher_update and install_launcher_update against the launcher's own bucket folder.
 
-#include "src/lib/install.h"
-#include "src/lib/self_update.h"
+#include "src/service/install.h"
+#include "src/service/self_update.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 

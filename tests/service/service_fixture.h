@@ -4,11 +4,11 @@
 // releases a test publishes, the service state wired to both, and an application handle that
 // records what the commands emit and ask for.
 
-#include "core/catalog.h"
-#include "core/state_store.h"
-#include "core/target_platform.h"
+#include "core/records/catalog.h"
+#include "core/records/state_store.h"
+#include "core/system/target_platform.h"
 #include "src/host/app_handle.h"
-#include "src/lib/app_state.h"
+#include "src/service/app_state.h"
 #include "tests/service/service_platform.h"
 #include "tests/support/file_text.h"
 #include "tests/support/local_bucket.h"

@@ -1,4 +1,4 @@
-#include "core/utf_win.h"
+#include "core/text/utf_win.h"
 #include "tests/service/service_platform.h"
 
 #include <cstdlib>

@@ -5,11 +5,11 @@
 #include "core/signing/key_text.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
-#include "src/lib/early_releases.h"
-#include "src/lib/install.h"
-#include "src/lib/self_update.h"
-#include "src/lib/status.h"
 #include "src/net/release_keys.h"
+#include "src/service/early_releases.h"
+#include "src/service/install.h"
+#include "src/service/self_update.h"
+#include "src/service/status.h"
 #include "tests/service/service_fixture.h"
 
 #include <thread>

@@ -5,8 +5,8 @@
 // Wine's WinVerifyTrust checks that a signature is there and matches the file but accepts any
 // root; a root Windows does not trust is refused only there.
 
-#include "src/lib/install.h"
-#include "src/lib/self_update.h"
+#include "src/service/install.h"
+#include "src/service/self_update.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
 

@@ -3,13 +3,13 @@
 // with the exact JSON text the page would receive. Also the fetches begun at start-up, which the
 // first refresh of each product and the first launcher check take.
 
-#include "core/catalog.h"
-#include "core/state_store.h"
-#include "core/target_platform.h"
-#include "core/utf.h"
-#include "src/lib/commands.h"
-#include "src/lib/early_releases.h"
-#include "src/lib/setup.h"
+#include "core/records/catalog.h"
+#include "core/records/state_store.h"
+#include "core/system/target_platform.h"
+#include "core/text/utf.h"
+#include "src/service/commands.h"
+#include "src/service/early_releases.h"
+#include "src/service/setup.h"
 #include "tests/support/fake_environment.h"
 #include "tests/support/local_bucket.h"
 #include "tests/support/temp_folder.h"

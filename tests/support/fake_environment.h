@@ -3,7 +3,7 @@
 // An environment made of the given variables and nothing else, so that what a test passes is
 // all the code under test can see.
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 #include <map>
 #include <optional>

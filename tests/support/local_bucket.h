@@ -10,7 +10,7 @@
 // cannot, so the bucket starts the test (bucket.py --run) and the test attaches to it over its
 // control endpoint.
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 #include <filesystem>
 #include <map>

@@ -3,7 +3,7 @@
 // A product folder in a temporary folder, with its staging and version folders, and a sink
 // that records progress reports.
 
-#include "core/unpack.h"
+#include "core/placing/unpack.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_fixtures.h"

@@ -3,8 +3,8 @@
 // The archives made by tests/support/make_zip_fixtures.py at build time, and small helpers to
 // read a folder tree back for comparison.
 
-#include "core/file_ops.h"
-#include "core/utf.h"
+#include "core/system/file_ops.h"
+#include "core/text/utf.h"
 
 #include <filesystem>
 #include <map>

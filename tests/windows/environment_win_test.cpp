@@ -1,5 +1,5 @@
-#include "core/catalog.h"
-#include "core/utf.h"
+#include "core/records/catalog.h"
+#include "core/text/utf.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -3,8 +3,8 @@
 // Wine (which has no WebView2 Runtime) read and close its "Error" task dialog, and the setup's
 // test answers the setup's own questions.
 
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 
 #include <algorithm>
 #include <chrono>

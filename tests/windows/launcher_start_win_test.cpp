@@ -3,8 +3,8 @@
 // WebView2's folder inside it, shows the missing-runtime dialog, and ends once the dialog is
 // closed. A second copy started meanwhile hands over and ends with status 0.
 
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/error_dialog_win.h"
 

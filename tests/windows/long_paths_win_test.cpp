@@ -1,10 +1,10 @@
 // Paths beyond MAX_PATH through unpacking, renaming and removing. Wine does not enforce the
 // limit, so these show that the long form reaches Windows intact; which form is built is checked
-// by the table of tests/unit/long_path_test.cpp.
+// by the table of tests/core/system/long_path_test.cpp.
 
-#include "core/file_ops.h"
-#include "core/long_path.h"
-#include "core/utf.h"
+#include "core/system/file_ops.h"
+#include "core/system/long_path.h"
+#include "core/text/utf.h"
 #include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/os_error.h"
+#include "core/system/os_error.h"
 #include "tests/support/regex_matcher.h"
 
 #include <gmock/gmock.h>

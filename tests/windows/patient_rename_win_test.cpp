@@ -4,9 +4,9 @@
 // sharing (as Windows does) but not of a folder with such a file inside, so the holder holds the
 // folder itself.
 
-#include "core/file_ops.h"
-#include "core/patient_rename.h"
-#include "core/place_version.h"
+#include "core/placing/place_version.h"
+#include "core/system/file_ops.h"
+#include "core/system/patient_rename.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>

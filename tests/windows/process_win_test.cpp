@@ -2,9 +2,9 @@
 // named msiexec.exe and powershell.exe lie beside this test program: a bare name is looked up in
 // the launcher's own folder first, and Wine has no working PowerShell.
 
-#include "core/os_error.h"
-#include "core/process.h"
-#include "core/utf.h"
+#include "core/system/os_error.h"
+#include "core/system/process.h"
+#include "core/text/utf.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/under_wine.h"
 

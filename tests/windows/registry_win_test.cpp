@@ -1,10 +1,10 @@
 // Detection against the real registry: each test writes its own uninstall entries (under a name
 // no real product uses) and removes them again, since the registry outlives the test.
 
-#include "core/detect.h"
-#include "core/registry.h"
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/system/detect.h"
+#include "core/system/registry.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 #include "tests/support/temp_folder.h"
 
 #include <fstream>

@@ -1,9 +1,9 @@
 // The single-instance hand-off between two real processes: this test is the first copy, a probe
 // program started from here is the second.
 
-#include "core/os_error.h"
-#include "core/utf.h"
-#include "core/utf_win.h"
+#include "core/system/os_error.h"
+#include "core/text/utf.h"
+#include "core/text/utf_win.h"
 #include "src/host/single_instance_win.h"
 #include "tests/support/temp_folder.h"
 

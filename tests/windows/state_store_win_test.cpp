@@ -1,7 +1,7 @@
 // The state file while other programs hold it open, as a virus scanner or an indexer does.
 
-#include "core/file_ops.h"
-#include "core/state_store.h"
+#include "core/records/state_store.h"
+#include "core/system/file_ops.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/under_wine.h"
 

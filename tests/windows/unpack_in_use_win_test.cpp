@@ -1,7 +1,7 @@
 // Placing over a version folder whose program is running: Windows refuses to move or delete a
 // file that is open without delete sharing.
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "tests/support/unpack_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // data folder where it is the cause, and the runtime's address as a link where installing the
 // runtime is the remedy.
 
-#include "core/utf_win.h"
+#include "core/text/utf_win.h"
 #include "src/host/webview2_failure_text_win.h"
 
 #include <gtest/gtest.h>

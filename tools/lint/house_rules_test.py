@@ -102,7 +102,7 @@ KEEPING_TREE = {
             return text.empty() ? 0 : 1;
         }
         """,
-    "core/process_win.cpp": """
+    "core/system/process_win.cpp": """
         #ifdef _WIN32
         #endif
         #if defined(_MSC_VER) && _MSC_VER > 1900
@@ -119,11 +119,11 @@ KEEPING_TREE = {
 
 # Each broken rule once, with where it must be reported: (path, line, rule, name in the message).
 BREAKING_TREE = {
-    "core/manifest.h": ("""
+    "core/records/manifest.h": ("""
         #pragma once
         inline constexpr std::uint64_t MAX_PACKAGE_SIZE = 17'179'869'184;
         """, [(2, "constant-name", "MAX_PACKAGE_SIZE")]),
-    "core/state_store.cpp": ("""
+    "core/records/state_store.cpp": ("""
         namespace velmora {
         const std::string bucket_url = "https://releases.velmora.example";
         constexpr std::array names{1, 2};
@@ -145,8 +145,8 @@ BREAKING_TREE = {
             static const int spare_buffers;
         };
         """, [(3, "constant-name", "queued_pieces"), (4, "constant-name", "spare_buffers")]),
-    "core/process.cpp": ("""
-        #include "core/process.h"
+    "core/system/process.cpp": ("""
+        #include "core/system/process.h"
         #ifdef _WIN32
         #elif defined(__linux__) && HAVE_SPAWN
         #endif
@@ -208,7 +208,7 @@ class HouseRulesTest(unittest.TestCase):
         run = run_checker(self.root)
         self.assertEqual(run.returncode, 1)
         lines = run.stdout.splitlines()
-        self.assertIn("core/manifest.h:2: constant-name: constant `MAX_PACKAGE_SIZE` is not named "
+        self.assertIn("core/records/manifest.h:2: constant-name: constant `MAX_PACKAGE_SIZE` is not named "
                       "kCamelCase", lines)
         self.assertEqual(lines[-1], f"house rules: 7 files checked, {len(expected)} findings")
 

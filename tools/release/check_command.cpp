@@ -1,7 +1,7 @@
 #include "tools/release/check_command.h"
 
-#include "core/manifest.h"
-#include "core/utf.h"
+#include "core/records/manifest.h"
+#include "core/text/utf.h"
 #include "src/net/release_client.h"
 #include "tools/release/common_options.h"
 #include "tools/release/manifest_file.h"

@@ -1,6 +1,6 @@
 #include "tools/release/common_options.h"
 
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 #include "core/signing/key_text.h"
 #include "src/net/release_keys.h"
 

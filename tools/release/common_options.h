@@ -4,7 +4,7 @@
 
 #include "core/failure.h"
 #include "core/signing/ecdsa_p256.h"
-#include "core/target_platform.h"
+#include "core/system/target_platform.h"
 #include "tools/release/options.h"
 
 #include <string>

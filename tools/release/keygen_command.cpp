@@ -1,7 +1,7 @@
 #include "tools/release/keygen_command.h"
 
 #include "core/signing/key_text.h"
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "tools/release/new_file.h"
 
 #include <array>

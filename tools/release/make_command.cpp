@@ -1,9 +1,9 @@
 #include "tools/release/make_command.h"
 
-#include "core/ascii.h"
 #include "core/hashing/sha256_file.h"
-#include "core/manifest.h"
-#include "core/utf.h"
+#include "core/records/manifest.h"
+#include "core/text/ascii.h"
+#include "core/text/utf.h"
 #include "tools/release/common_options.h"
 #include "tools/release/manifest_writer.h"
 

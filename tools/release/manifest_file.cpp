@@ -1,8 +1,8 @@
 #include "tools/release/manifest_file.h"
 
-#include "core/file_reader.h"
+#include "core/system/file_reader.h"
+#include "core/text/text_decoding.h"
 #include "src/net/release_client.h"
-#include "src/net/text_decoding.h"
 
 namespace velmora::release_tool {
 

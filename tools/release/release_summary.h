@@ -3,7 +3,7 @@
 // A validated release as people read it: one "name  value" line per field, in the manifest's
 // terms, with texts that could hide characters (launch arguments) written as JSON strings.
 
-#include "core/manifest.h"
+#include "core/records/manifest.h"
 
 #include <string>
 #include <string_view>

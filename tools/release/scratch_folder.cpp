@@ -1,7 +1,7 @@
 #include "tools/release/scratch_folder.h"
 
-#include "core/file_ops.h"
-#include "core/utf.h"
+#include "core/system/file_ops.h"
+#include "core/text/utf.h"
 
 #include <cstdio>
 #include <random>

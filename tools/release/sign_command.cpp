@@ -1,10 +1,10 @@
 #include "tools/release/sign_command.h"
 
-#include "core/file_ops.h"
 #include "core/signing/key_text.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
-#include "core/utf.h"
+#include "core/system/file_ops.h"
+#include "core/text/utf.h"
 #include "src/net/release_client.h"
 #include "tools/release/manifest_file.h"
 #include "tools/release/new_file.h"

@@ -1,8 +1,8 @@
 #include "tools/release/signature_check.h"
 
-#include "core/file_ops.h"
 #include "core/signing/release_signature.h"
 #include "core/signing/signature_file.h"
+#include "core/system/file_ops.h"
 #include "src/net/release_client.h"
 #include "tools/release/manifest_file.h"
 

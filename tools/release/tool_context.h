@@ -4,7 +4,7 @@
 // client reads, where it may keep temporary files, and how Ctrl+C reaches a running download.
 // main() fills it from the process; the suites fill it with their own streams and bucket.
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 #include "src/net/cancel_flag.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "tools/release/usage.h"
 
-#include "core/target_platform.h"
+#include "core/system/target_platform.h"
 #include "core/version.h"
 
 namespace velmora::release_tool {

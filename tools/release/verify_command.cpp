@@ -1,6 +1,6 @@
 #include "tools/release/verify_command.h"
 
-#include "core/target_platform.h"
+#include "core/system/target_platform.h"
 #include "core/version.h"
 #include "src/net/package_download.h"
 #include "src/net/release_client.h"

@@ -1,9 +1,0 @@
-#include "src/lib/error_stream.h"
-
-namespace velmora {
-
-void connect_error_stream() {
-    // Standard error is inherited as it is.
-}
-
-} // namespace velmora
