@@ -226,7 +226,8 @@ def test_creation_and_settings(args):
 def expected_type(path):
     types = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
              ".css": "text/css; charset=utf-8", ".json": "application/json",
-             ".svg": "image/svg+xml", ".png": "image/png", ".ico": "image/x-icon",
+             ".svg": "image/svg+xml", ".png": "image/png", ".webp": "image/webp",
+             ".ico": "image/x-icon",
              ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain; charset=utf-8"}
     return types.get(Path(path).suffix, "application/octet-stream")
 

@@ -1,6 +1,6 @@
-import engineLogo from '../assets/tavelle-engine.png';
-import zerithLogo from '../assets/tavelle-zerith.png';
-import orvantaLogo from '../assets/orvanta.png';
+import engineLogo from '../assets/tavelle-engine.webp';
+import zerithLogo from '../assets/tavelle-zerith.webp';
+import orvantaLogo from '../assets/orvanta.webp';
 
 export type ProductId = 'tavelle-engine' | 'tavelle-zerith' | 'gaming-hub';
 

@@ -1,4 +1,4 @@
-import wordmark from '../assets/velmora-wordmark.png';
+import wordmark from '../assets/velmora-wordmark.webp';
 import { productCatalog } from '../catalog/catalog';
 import { launcherUpdateLabel, statusSummary } from '../format/status';
 import type { LauncherState } from '../state/types';

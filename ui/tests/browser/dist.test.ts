@@ -33,32 +33,29 @@ describe('built page', () => {
     expect(main).toContain(preview);
   });
 
-  it('declares each font weight once, Latin only, WOFF2 before WOFF, with swap display', () => {
+  it('declares only the faces the page sets, Latin WOFF2 only, with swap display', () => {
     const css = read(`assets/${assets.find((file) => file.endsWith('.css'))}`);
     const faces = css.match(/@font-face\{[^}]*\}/g) ?? [];
     const described = faces.map((face) => {
       const family = face.match(/font-family:\s*"?'?([^;"']+)/)![1];
       const weight = face.match(/font-weight:\s*(\d+)/)![1];
       expect(face).toMatch(/font-display:\s*swap/);
+      // One source each: a second format is a file the page ships and neither engine reads.
       expect(face).toMatch(
-        /url\([^)]*latin-\d+-normal-[\w-]+\.woff2\) format\("woff2"\),\s*url\([^)]*\.woff\) format\("woff"\)/,
+        /src:\s*url\([^)]*latin-\d+-normal-[\w-]+\.woff2\) format\("woff2"\)[;}]/,
       );
       return `${family} ${weight}`;
     });
     expect(described.sort()).toEqual([
       'Geist Mono 400',
       'Geist Mono 500',
-      'Geist Sans 500',
       'Geist Sans 600',
       'Inter 400',
       'Inter 500',
-      'Inter 600',
     ]);
-    expect(
-      assets
-        .filter((file) => /\.woff2?$/.test(file))
-        .every((file) => /-latin-\d+-normal-/.test(file)),
-    ).toBe(true);
+    const fonts = assets.filter((file) => /\.woff2?$/.test(file));
+    expect(fonts.every((file) => /-latin-\d+-normal-[\w-]+\.woff2$/.test(file))).toBe(true);
+    expect(fonts).toHaveLength(described.length);
   });
 
   it('preloads only font files the style sheet itself loads', () => {
@@ -78,19 +75,21 @@ describe('built page', () => {
     expect(page.match(/rel="preload"/g)).toHaveLength(preloads.length);
   });
 
-  it('ships the four images at their sizes', () => {
+  it('ships the four images as lossless WebP at their sizes', () => {
+    // A lossless WebP (VP8L) keeps the width and height less one in 14 bits each after its
+    // signature byte; a lossy one would change the artwork's pixels.
     const size = (prefix: string) => {
-      const png = readFileSync(
-        join(
-          dist,
-          'assets',
-          assets.find((file) => file.startsWith(prefix) && file.endsWith('.png'))!,
-        ),
-      );
-      return [png.readUInt32BE(16), png.readUInt32BE(20)];
+      const file = assets.find((name) => name.startsWith(prefix) && name.endsWith('.webp'));
+      expect(file, prefix).toBeDefined();
+      const webp = readFileSync(join(dist, 'assets', file!));
+      expect(webp.toString('latin1', 0, 4)).toBe('RIFF');
+      expect(webp.toString('latin1', 8, 16)).toBe('WEBPVP8L');
+      const bits = webp.readUInt32LE(21);
+      return [(bits & 0x3fff) + 1, ((bits >>> 14) & 0x3fff) + 1];
     };
     expect(size('velmora-wordmark-')).toEqual([378, 120]);
     for (const logo of ['tavelle-engine-', 'tavelle-zerith-', 'orvanta-'])
       expect(size(logo)).toEqual([256, 256]);
+    expect(assets.filter((file) => /\.(png|jpe?g|gif)$/.test(file))).toEqual([]);
   });
 });
