@@ -35,10 +35,7 @@ PACKAGE = "/tavelle-engine/tavelle-engine-1.4.0-linux-x86_64.zip"
 sys.path.insert(0, os.path.join(ROOT, "tools", "bucket"))
 import bucket  # noqa: E402  (the test CA and host certificate, made as the local bucket makes them)
 
-for folder in ("webdriver", "window"):
-    if os.path.exists(os.path.join(ROOT, "tests", folder, "webdriver.py")):
-        sys.path.insert(0, os.path.join(ROOT, "tests", folder))
-        break
+sys.path.insert(0, os.path.join(ROOT, "tests", "webdriver"))
 from webdriver import Driver  # noqa: E402
 
 
