@@ -3,8 +3,9 @@
 # Static checks, each one test: clang-format and clang-tidy on the C and C++ sources (and the tests
 # of how tools/lint/tidy.py groups files), the house rules no compiler checks
 # (tools/lint/house_rules.py, and its own tests), shellcheck on the shell scripts, pyflakes on the
-# Python tools and tests, and the page's strict type check, ESLint (the hooks rules) and Prettier. Needs only a configured debug tree, not a build; clang-tidy remembers
-# clean files (tools/lint/tidy.py), so a run over an unchanged tree takes seconds.
+# Python tools and tests, and the page's strict type check, ESLint (the hooks rules) and Prettier.
+# Needs only a configured debug tree, not a build; clang-tidy remembers clean files
+# (tools/lint/tidy.py), so a run over an unchanged tree takes seconds.
 
 # Tracked files under the named folders whose name ends in SUFFIX or whose first line runs one of
 # the INTERPRETERS (an extended regular expression).
