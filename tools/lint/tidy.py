@@ -48,8 +48,11 @@ DROPPED = {"-Wno-restrict", "-Werror", "-Winvalid-pch"}
 PRECOMPILED_HEADER = "cmake_pch.hxx"
 ADDED = ["-D__cpp_concepts=202002L", "-Wno-builtin-macro-redefined",
          "-Wno-unknown-warning-option"]
-# At most this many files are checked together in one translation unit (see partition).
-GROUP_SIZE = 8
+# At most this many files are checked together in one translation unit (see partition): enough for
+# the files of one target, whose standard library and GoogleTest are walked once rather than in
+# pieces (a cold run over this tree took 296 processor-seconds in groups of 8, 236 in groups of 24,
+# 200 in groups of 64); few enough that one translation unit stays well under a gigabyte.
+GROUP_SIZE = 64
 # The first line of one of clang-tidy's diagnostics: "path:line:column: warning: text [check]".
 DIAGNOSTIC = re.compile(r"^\S.*:\d+:\d+: (warning|error): ")
 # clang's own diagnostics when it only parses a group (see build_verdict): where an error or a
