@@ -224,7 +224,7 @@ def read_clashes(output, together, sources):
             continue
         if located[2] != "note":
             error_in = current if located[1] != str(together) else None
-            in_header = located[1] not in index_of
+            in_header = error_in is None or located[1] != str(sources[error_in])
             defined = REDEFINITION.match(located[3])
             defined = defined and defined[1]
             if first is None:
@@ -269,9 +269,9 @@ def clashes_in(group, answer):
     the compiler named; the members that define again one name first defined in the same member,
     which clash with each other as well (the compiler names only the first definition); for an
     error in a header (which only its first includer gets) the member it clashes with and every
-    member from that includer on; and when nothing is named, the first
-    member with an error and those before it (or everything else when that is the first one:
-    it does not build even alone), or at least the halves."""
+    member from that includer on; and when nothing is named, the first member with an error and
+    those before it (or everything else when that is the first one: it does not build even alone),
+    or at least the halves."""
     first, named = answer
     pairs = set()
     defining = {}
