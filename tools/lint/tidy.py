@@ -282,7 +282,8 @@ def clashes_in(group, answer):
         if defined is not None:
             defining.setdefault((other, defined), set()).add(group[error_in])
     for members in defining.values():
-        pairs |= {frozenset((one, other)) for one in members for other in members if one is not other}
+        pairs |= {frozenset((one, other)) for one in members for other in members
+                  if one is not other}
     if not pairs and first is not None:
         others = group[1:] if first == 0 else group[:first]
         pairs = {frozenset((group[first], other)) for other in others}
