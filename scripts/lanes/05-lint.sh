@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # root: set by scripts/test (the lane contract there)
-# Static checks, each one test: clang-format and clang-tidy on the C and C++ sources, the house
-# rules no compiler checks (tools/lint/house_rules.py, and its own tests), shellcheck on the shell
-# scripts, pyflakes on the Python tools and tests, and the page's strict type check, ESLint (the
-# hooks rules) and Prettier. Needs only a configured debug tree, not a build; clang-tidy remembers
-# clean files (tools/lint/tidy.py), so a run over an unchanged tree takes seconds.
+# Static checks, each one test: clang-format and clang-tidy on the C and C++ sources (and the tests
+# of how tools/lint/tidy.py groups files), the house rules no compiler checks
+# (tools/lint/house_rules.py, and its own tests), shellcheck on the shell scripts, pyflakes on the
+# Python tools and tests, and the page's strict type check, ESLint (the hooks rules) and Prettier.
+# Needs only a configured debug tree, not a build; clang-tidy remembers clean files
+# (tools/lint/tidy.py), so a run over an unchanged tree takes seconds.
 
 # Tracked files under the named folders whose name ends in SUFFIX or whose first line runs one of
 # the INTERPRETERS (an extended regular expression).
@@ -41,6 +42,7 @@ lane_lint() {
     lane_step lint pyflakes "$root" lint_pyflakes
     lane_step lint house-rules "$root" python3 tools/lint/house_rules.py
     lane_step lint house-rules-tests "$root" python3 tools/lint/house_rules_test.py
+    lane_step lint tidy-tests "$root" python3 tools/lint/tidy_test.py
     if lane_configure lint debug; then
         lane_step lint clang-tidy "$root" python3 tools/lint/tidy.py build/debug --jobs "$(nproc)"
     else
