@@ -8,8 +8,9 @@ under core/, src/, tests/, tools/ and bench/ are checked; generated sources are 
 
 clang-tidy spends about ten seconds per file parsing the standard library, so a clean result is
 remembered under FOLDER (default ~/.cache/velmora/clang-tidy, which outlives the checkout like
-ccache's cache), keyed by the file's preprocessed text, the arguments, .clang-tidy and the tool's
-version: a file is checked again when anything it includes changes. The checkout's own path is
+ccache's cache), keyed by the file's preprocessed text with its comments (clang-tidy reads NOLINT
+and argument comments), the arguments, .clang-tidy and the tool's version: a file is checked
+again when anything it includes changes. The checkout's own path is
 taken out of the key (it is in the -I flags, the line markers and every __FILE__), so a fresh
 clone at another path finds what an earlier one remembered. Findings are never remembered, so
 they are printed on every run. Exits 1 when anything was found, 2 when the tool could not run.
@@ -110,7 +111,9 @@ def without_checkout_path(text):
 
 
 def cache_key(source, arguments, directory, salt):
-    preprocessed = subprocess.run([CLANG, "-E", *arguments, str(source)], cwd=directory,
+    # Comments are kept (-C): clang-tidy reads some of them (NOLINT, argument comments), so a
+    # file whose comments changed must be checked again.
+    preprocessed = subprocess.run([CLANG, "-E", "-C", *arguments, str(source)], cwd=directory,
                                   capture_output=True, check=False)
     if preprocessed.returncode != 0:
         return None  # clang-tidy will say why
