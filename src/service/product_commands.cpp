@@ -156,7 +156,7 @@ Described<void> open_data_folder(const AppState& state) {
 Described<void> open_link(std::string_view key) {
     auto address = link_address(key);
     if (!address)
-        return fail(std::string(kUnknownLink));
+        return fail(std::string(sentences::kUnknownLink));
     return open_https_address(*address);
 }
 

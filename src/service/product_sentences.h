@@ -97,4 +97,7 @@ inline std::string not_started(std::string_view name, std::string_view error) {
     return std::string(name) + " could not be started (" + std::string(error) + ").";
 }
 
+// --- opening a web page (links.h)
+inline constexpr std::string_view kUnknownLink = "Unknown link.";
+
 } // namespace velmora::sentences
