@@ -24,8 +24,8 @@ char32_t convert_one(iconv_t converter, const std::string& sequence) {
         return kNone;
     if (sizeof output - out_left != 4)
         return kNone;
-    return static_cast<char32_t>(output[0] | (output[1] << 8) | (output[2] << 16) |
-                                 (static_cast<char32_t>(output[3]) << 24));
+    return static_cast<char32_t>(output[0]) | (static_cast<char32_t>(output[1]) << 8) |
+           (static_cast<char32_t>(output[2]) << 16) | (static_cast<char32_t>(output[3]) << 24);
 }
 
 } // namespace

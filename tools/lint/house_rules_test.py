@@ -266,8 +266,8 @@ class HouseRulesTest(unittest.TestCase):
         run = run_checker(self.root)
         self.assertEqual(run.returncode, 1)
         lines = run.stdout.splitlines()
-        self.assertIn("core/records/manifest.h:2: constant-name: constant `MAX_PACKAGE_SIZE` is not named "
-                      "kCamelCase", lines)
+        self.assertIn("core/records/manifest.h:2: constant-name: constant `MAX_PACKAGE_SIZE` is "
+                      "not named kCamelCase", lines)
         self.assertEqual(lines[-1], f"house rules: 10 files checked, {len(expected)} findings")
 
 
