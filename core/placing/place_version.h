@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-// Why a build could not be placed. `text` is a lower-case detail; the install command words it.
+// Why a build could not be placed, with `text` its detail; the install command words it.
 enum class PlacingErrorKind {
     not_unpacked, // what went wrong while unpacking ("the archive is damaged: ...")
     in_use,       // the old version folder could not be moved aside: the operating system's
