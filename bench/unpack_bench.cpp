@@ -76,7 +76,7 @@ int unpack_here(const char* archive, const char* target, velmora::Durability dur
                                                          folder.string() + ".partial", folder},
                                   progress, velmora::UnpackSettings{.durability = durability});
     if (!root) {
-        std::fprintf(stderr, "%s\n", root.error().c_str());
+        std::fprintf(stderr, "%s\n", root.error().text.c_str());
         return 1;
     }
     return 0;

@@ -8,16 +8,6 @@
 namespace velmora {
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr std::string_view kInUse = "The installed copy is in use. Close it and try again.";
-
-std::string not_moved(std::string_view error) {
-    return "The unpacked files could not be moved into place (" + std::string(error) + ").";
-}
-
-} // namespace
-
 Described<fs::path> find_unpacked_root(const fs::path& folder) {
     auto entries = list_folder(folder);
     if (!entries)
@@ -27,8 +17,9 @@ Described<fs::path> find_unpacked_root(const fs::path& folder) {
     return folder;
 }
 
-Described<fs::path> place_version_folder(const fs::path& staging_folder,
-                                         const fs::path& version_folder, const RenameWait& wait) {
+std::expected<fs::path, PlacingError> place_version_folder(const fs::path& staging_folder,
+                                                           const fs::path& version_folder,
+                                                           const RenameWait& wait) {
     // The old copy is moved aside whole, never deleted in place: until the new one stands, the
     // old one can always be put back, and a program running from it keeps the rename from
     // happening at all.
@@ -36,7 +27,7 @@ Described<fs::path> place_version_folder(const fs::path& staging_folder,
     if (path_exists(version_folder)) {
         auto moved = move_aside(version_folder, wait);
         if (!moved)
-            return fail(std::string(kInUse));
+            return fail(PlacingErrorKind::in_use, std::move(moved.error()));
         aside = std::move(*moved);
     }
     if (auto placed = rename_folder_patiently(staging_folder, version_folder, wait); !placed) {
@@ -44,13 +35,16 @@ Described<fs::path> place_version_folder(const fs::path& staging_folder,
         if (aside &&
             rename_folder_patiently(*aside, version_folder, RenameWait{.limit = wait.limit}))
             (void)sync_folder(version_folder.parent_path());
-        return fail(not_moved(placed.error()));
+        return fail(PlacingErrorKind::not_moved, std::move(placed.error()));
     }
     // The rename itself reaches the disk before anyone records the new copy. The aside copy
     // stays until then: deleting it now could lose both copies to a power cut. A folder that
     // cannot be flushed does not undo the rename, so the install goes on.
     (void)sync_folder(version_folder.parent_path());
-    return find_unpacked_root(version_folder);
+    auto root = find_unpacked_root(version_folder);
+    if (!root)
+        return fail(PlacingErrorKind::not_listed, std::move(root.error()));
+    return std::move(*root);
 }
 
 } // namespace velmora

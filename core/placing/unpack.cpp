@@ -176,15 +176,17 @@ std::uint64_t unpack_read_allowance(std::uint64_t written, std::uint64_t max_unp
     return left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
 }
 
-Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress,
-                                     const UnpackSettings& settings) {
+std::expected<fs::path, PlacingError> unpack_and_place(const UnpackRequest& request,
+                                                       ProgressSink& progress,
+                                                       const UnpackSettings& settings) {
     if (auto unpacked = unpack_archive(request, progress, settings); !unpacked)
-        return fail("The build could not be unpacked: " + unpacked.error().text + ".");
+        return fail(PlacingErrorKind::not_unpacked, std::move(unpacked.error().text));
     return place_version_folder(request.staging_folder, request.version_folder,
                                 RenameWait{settings.rename_wait, request.cancel});
 }
 
-Described<fs::path> unpack_and_place(const UnpackRequest& request, ProgressSink& progress) {
+std::expected<fs::path, PlacingError> unpack_and_place(const UnpackRequest& request,
+                                                       ProgressSink& progress) {
     return unpack_and_place(request, progress, UnpackSettings{});
 }
 

@@ -5,6 +5,7 @@
 // installed one is expected.
 
 #include "core/failure.h"
+#include "core/placing/place_version.h"
 #include "core/progress.h"
 #include "core/progress_throttle.h"
 #include "core/system/file_ops.h"
@@ -48,19 +49,16 @@ struct UnpackSettings {
 // folder another program holds is waited for up to settings.rename_wait, or until the request is
 // cancelled).
 // Returns the root folder of the product's files: the version folder's only entry when that is
-// a folder, otherwise the version folder itself. Fails with one sentence:
-//   "The build could not be unpacked: {detail}."  (the staging folder keeps what was written)
-//   "The installed copy is in use. Close it and try again."  (the old version folder could not be
-//        moved aside; it is untouched and the staging folder stays)
-//   "The unpacked files could not be moved into place ({error})."
-//   the operating system's description, when the placed folder cannot be listed.
+// a folder, otherwise the version folder itself. Fails with not_unpacked and what was wrong with
+// the archive or the writing (the staging folder keeps what was written), or with the failures
+// of place_version_folder.
 // Blocking: run it on a worker thread. Reports phase "unpacking" with entries finished and the
 // entry count, at most one report per kProgressInterval plus the first and the last.
-Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
-                                                  ProgressSink& progress);
-Described<std::filesystem::path> unpack_and_place(const UnpackRequest& request,
-                                                  ProgressSink& progress,
-                                                  const UnpackSettings& settings);
+std::expected<std::filesystem::path, PlacingError> unpack_and_place(const UnpackRequest& request,
+                                                                    ProgressSink& progress);
+std::expected<std::filesystem::path, PlacingError> unpack_and_place(const UnpackRequest& request,
+                                                                    ProgressSink& progress,
+                                                                    const UnpackSettings& settings);
 
 // How many more bytes an entry may read when `written` bytes are already out: one more than the
 // allowance, so that going over the limit is seen, and never an overflow.

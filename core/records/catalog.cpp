@@ -24,11 +24,11 @@ std::span<const ProductEntry> catalog() {
     return kCatalog;
 }
 
-Described<ProductEntry> find_product(std::string_view id) {
+std::optional<ProductEntry> find_product(std::string_view id) {
     for (const ProductEntry& entry : kCatalog)
         if (entry.id == id)
             return entry;
-    return fail(std::string(kUnknownProduct));
+    return std::nullopt;
 }
 
 Described<std::filesystem::path> resolve_data_folder(const EnvironmentLookup& env) {

@@ -7,6 +7,7 @@
 #include "core/system/environment.h"
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,13 +24,12 @@ struct ProductEntry {
 // The id of the launcher's own release, its update job and its progress events. It is reserved:
 // no catalogue product has it, and find_product refuses it.
 inline constexpr std::string_view kLauncherId = "launcher";
-inline constexpr std::string_view kUnknownProduct = "Unknown product.";
 
 // Every product, in the order the library shows them.
 std::span<const ProductEntry> catalog();
 
-// The product whose id equals `id` byte for byte, or "Unknown product.".
-Described<ProductEntry> find_product(std::string_view id);
+// The product whose id equals `id` byte for byte, or none (the commands say "Unknown product.").
+std::optional<ProductEntry> find_product(std::string_view id);
 
 inline constexpr std::string_view kNoDataFolder =
     "the local application data folder could not be found";

@@ -6,6 +6,7 @@
 
 #include "core/failure.h"
 #include "src/host/app_handle.h"
+#include "src/host/host_sentences.h"
 
 #include <functional>
 #include <string>
@@ -32,9 +33,6 @@ using PreparedCommand = std::function<BridgeAnswer()>;
 // page receives; no command code has run then.
 using PrepareCommand = std::function<Described<PreparedCommand>(
     std::string_view command, std::string_view args_json, AppHandle& app)>;
-
-// The answer for a call whose work ended in a way nobody planned for.
-inline constexpr std::string_view kUnexpectedFailure = "Something went wrong in the launcher.";
 
 // Runs `work` and turns anything it throws into kUnexpectedFailure, so that every call is
 // answered.

@@ -16,6 +16,7 @@
 #include "src/host/call_dispatcher.h"
 #include "src/host/com_handler_win.h"
 #include "src/host/dpi_win.h"
+#include "src/host/host_sentences.h"
 #include "src/host/page_policy.h"
 #include "src/host/page_response.h"
 #include "src/host/process_failure_policy.h"
@@ -89,12 +90,7 @@ std::wstring background_variable_value(std::uint32_t rgb) {
 constexpr DWORD kDarkModeAttribute = 20;
 constexpr DWORD kDarkModeAttributeBefore20H1 = 19;
 
-constexpr std::wstring_view kKeptFailing =
-    L"The launcher's page stopped working several times in a short while, so the launcher has "
-    L"to close. Start it again; if this keeps happening, install the WebView2 Runtime again "
-    L"from <a href=\"https://developer.microsoft.com/microsoft-edge/webview2/\">"
-    L"https://developer.microsoft.com/microsoft-edge/webview2/</a>.";
-// The same on standard error.
+// What the dialog's host_sentences::kPageKeptFailing says, on standard error.
 constexpr std::string_view kKeptFailingText =
     "the web view kept failing and the launcher had to close";
 
@@ -778,7 +774,7 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
         ask_to_reload();
         return 0;
     case kGiveUpMessage:
-        show_error_dialog(window, std::wstring(kKeptFailing));
+        show_error_dialog(window, std::wstring(host_sentences::kPageKeptFailing));
         fail_start(HostFailureKind::setup, std::string(kKeptFailingText));
         return 0;
     case kDispatchMessage:

@@ -5,6 +5,7 @@
 // and read them themselves.
 
 #include "core/failure.h"
+#include "src/host/host_sentences.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -16,9 +17,6 @@ struct PageCall {
     std::string command;
     std::string args_json; // "null" when the call named no arguments
 };
-
-// The refusal of a message that is not a call: the same sentence on every host.
-inline constexpr std::string_view kUnreadableCall = "The launcher received a call it cannot read.";
 
 // The call in `message`, or kUnreadableCall when it is not an object with a string "command".
 Described<PageCall> read_page_call(const nlohmann::json& message);

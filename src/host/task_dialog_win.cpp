@@ -2,6 +2,7 @@
 
 #include "core/system/process.h"
 #include "core/text/utf_win.h"
+#include "src/host/host_sentences.h"
 
 #include <commctrl.h>
 #include <iterator>
@@ -35,18 +36,17 @@ TASKDIALOGCONFIG base_config(HWND owner, const wchar_t* title, const wchar_t* te
 } // namespace
 
 void show_error_dialog(HWND owner, const std::wstring& text) {
-    TASKDIALOGCONFIG config = base_config(owner, L"Error", text.c_str());
+    TASKDIALOGCONFIG config = base_config(owner, host_sentences::kErrorTitle.data(), text.c_str());
     config.dwCommonButtons = TDCBF_OK_BUTTON;
     config.pszMainIcon = TD_ERROR_ICON;
     TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
 }
 
 bool ask_to_reload_page(HWND owner, const std::wstring& title) {
-    const TASKDIALOG_BUTTON buttons[] = {{kReloadButton, L"Reload page"}, {kWaitButton, L"Wait"}};
-    TASKDIALOGCONFIG config = base_config(
-        owner, title.c_str(),
-        L"The launcher's page has stopped responding. You can wait for it, or reload it; "
-        L"installs that are running carry on either way.");
+    const TASKDIALOG_BUTTON buttons[] = {{kReloadButton, host_sentences::kReloadPage.data()},
+                                         {kWaitButton, host_sentences::kWait.data()}};
+    TASKDIALOGCONFIG config =
+        base_config(owner, title.c_str(), host_sentences::kPageNotResponding.data());
     config.pszMainIcon = TD_WARNING_ICON;
     config.pButtons = buttons;
     config.cButtons = static_cast<UINT>(std::size(buttons));

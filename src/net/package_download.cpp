@@ -80,10 +80,6 @@ LoopOutcome receive_body(HttpResponse& response, HashingFileSink& sink, Progress
 
 } // namespace
 
-std::string not_saved_sentence(std::string_view error) {
-    return "The download could not be saved to disk (" + std::string(error) + ").";
-}
-
 std::expected<fs::path, DownloadError> download_package(HttpClient& client,
                                                         const DownloadTarget& target,
                                                         const Release& release,

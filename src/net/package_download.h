@@ -2,14 +2,15 @@
 
 // A release's package fetched into the downloads folder: streamed to a partial file through a
 // sink that hashes and counts each piece as it writes it, and given its final name only once its
-// size and SHA-256 match the release. Every failure is one finished sentence for the user;
-// callers pass it on unchanged.
+// size and SHA-256 match the release. A failure has its kind and the sentence of net_sentences.h
+// that the service and the publisher's tool show as it is.
 
 #include "core/failure.h"
 #include "core/progress.h"
 #include "core/records/manifest.h"
 #include "src/net/cancel_flag.h"
 #include "src/net/http_client.h"
+#include "src/net/net_sentences.h"
 
 #include <chrono>
 #include <expected>
@@ -25,14 +26,6 @@ inline constexpr std::chrono::seconds kPieceWait{60};
 enum class DownloadErrorKind { cancelled, interrupted, not_saved, checksum_mismatch };
 // `text` is the sentence the user reads.
 using DownloadError = Failure<DownloadErrorKind>;
-
-inline constexpr std::string_view kDownloadCancelled = "Download cancelled.";
-inline constexpr std::string_view kDownloadInterrupted =
-    "The download was interrupted. Check your connection and try again.";
-inline constexpr std::string_view kChecksumMismatch =
-    "The downloaded file did not match its published checksum, so it was discarded.";
-// "The download could not be saved to disk ({error})."
-std::string not_saved_sentence(std::string_view error);
 
 // Where a download goes and who hears about it.
 struct DownloadTarget {

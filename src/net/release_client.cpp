@@ -135,14 +135,6 @@ Described<Release> read_release(const ManifestBody& body, std::string_view folde
 
 } // namespace
 
-std::string server_status_sentence(int status) {
-    return "The download server answered with status " + std::to_string(status) + ".";
-}
-
-std::string safety_check_sentence(std::string_view problem) {
-    return "The release information failed a safety check: " + std::string(problem) + ".";
-}
-
 std::string manifest_address(std::string_view base_url, std::string_view folder,
                              std::chrono::system_clock::time_point now) {
     return bucket_file_address(base_url, folder, "latest.json", now);

@@ -1,13 +1,15 @@
 #pragma once
 
 // The release client: reads a bucket folder's latest.json (and, with release keys, its signature)
-// into a validated Release. Every failure is one finished sentence for the user; callers pass it
-// on unchanged. The release's package is fetched by package_download.h.
+// into a validated Release. A failure is one of the sentences of net_sentences.h, which the
+// service and the publisher's tool both show as they are. The release's package is fetched by
+// package_download.h.
 
 #include "core/failure.h"
 #include "core/records/manifest.h"
 #include "core/signing/ecdsa_p256.h"
 #include "src/net/http_client.h"
+#include "src/net/net_sentences.h"
 
 #include <chrono>
 #include <functional>
@@ -24,14 +26,6 @@ inline constexpr std::size_t kManifestTextLimit = 65'536;
 // hold gigabytes in memory within its 20 seconds. Any text within the limit above fits: no
 // supported encoding needs more than four bytes for each byte of UTF-8 it decodes to.
 inline constexpr std::size_t kManifestBodyCap = 4 * kManifestTextLimit;
-
-inline constexpr std::string_view kServerUnreachable =
-    "The download server could not be reached. Check your connection and try again.";
-inline constexpr std::string_view kReleaseUnreadable = "The release information could not be read.";
-// "The download server answered with status {code}."
-std::string server_status_sentence(int status);
-// "The release information failed a safety check: {problem}."
-std::string safety_check_sentence(std::string_view problem);
 
 // RELEASE_BASE_URL + "/" + folder + "/latest.json?t=" + whole seconds since 1970 (0 before it).
 // The query changes every second, so no cache on the way can answer with an older manifest.
@@ -50,7 +44,7 @@ void pause_before_signature_retry();
 
 // Fetches and validates the manifest of bucket folder `folder` (a catalogue product's folder or
 // "launcher") with one GET limited to 20 seconds in all. Returns the Release, nullopt when the
-// bucket answered 404 (not published), or one of the sentences above. Blocks the calling
+// bucket answered 404 (not published), or a sentence of net_sentences.h. Blocks the calling
 // thread on the network; keeps no state.
 //
 // With `release_keys` not empty, a manifest the bucket answered is only read once its signature

@@ -1,5 +1,7 @@
 #include "src/service/commands.h"
 
+#include "src/service/command_sentences.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -28,38 +30,26 @@ std::string quoted_name(std::string_view name) {
     return std::string(name);
 }
 
-// The bridge's own refusals. They are sentences because the page shows every failure as is.
-std::string unknown_command(std::string_view name) {
-    return "The launcher has no command named \"" + quoted_name(name) + "\".";
-}
-std::string unreadable_arguments(std::string_view name) {
-    return "The arguments of " + std::string(name) + " must be a JSON object.";
-}
-std::string missing_argument(std::string_view name, ArgumentName argument) {
-    return "The command " + std::string(name) + " needs the argument \"" +
-           std::string(argument_text(argument)) + "\" as text.";
-}
-
 } // namespace
 
 Described<CommandCall> decode_command_call(std::string_view name, std::string_view args_json) {
     const auto table = command_table();
     const auto found = std::ranges::find(table, name, &Command::name);
     if (found == table.end()) {
-        return fail(unknown_command(name));
+        return fail(sentences::unknown_command(quoted_name(name)));
     }
     const Command& command = *found;
     // The page's bridge always sends an object; treat a missing one as empty.
     auto args = args_json.empty() ? nlohmann::json::object()
                                   : nlohmann::json::parse(args_json, nullptr, false);
     if (args.is_discarded() || !args.is_object()) {
-        return fail(unreadable_arguments(name));
+        return fail(sentences::unreadable_arguments(name));
     }
     CommandCall call{&command, {}};
     if (command.argument != ArgumentName::none) {
         auto member = args.find(argument_text(command.argument));
         if (member == args.end() || !member->is_string()) {
-            return fail(missing_argument(name, command.argument));
+            return fail(sentences::missing_argument(name, argument_text(command.argument)));
         }
         call.argument = member->get<std::string>();
     }

@@ -63,7 +63,7 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
     auto version_folder = paths.version_folder(product.id, release.version);
     auto staging_folder = paths.staging_folder(product.id, release.version);
 
-    std::optional<Described<std::filesystem::path>> unpacked;
+    std::optional<std::expected<std::filesystem::path, PlacingError>> unpacked;
     try {
         unpacked = unpack_and_place(UnpackRequest{std::string(product.id), package, staging_folder,
                                                   version_folder, &cancel},
@@ -76,7 +76,7 @@ Described<void> install_archive(const AppState& state, ProgressSink& progress,
         return fail(std::string(kBuildNotUnpacked));
     if (!*unpacked) {
         (void)remove_tree(staging_folder);
-        return fail(std::move(unpacked->error()));
+        return fail(sentences::placing_sentence(unpacked->error()));
     }
 
     InstallRecord record{
@@ -141,7 +141,7 @@ Described<ProductStatus> install_product(const AppState& state, AppHandle& app,
                                          std::string_view id) {
     auto product = find_product(id);
     if (!product)
-        return fail(std::move(product.error()));
+        return fail(std::string(sentences::kUnknownProduct));
 
     auto job = JobEntry::begin(*state.install_jobs, product->id);
     if (!job)

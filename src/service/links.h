@@ -18,8 +18,6 @@ struct Link {
     std::string_view path;
 };
 
-inline constexpr std::string_view kUnknownLink = "Unknown link.";
-
 // Every key, in the order they are looked up.
 std::span<const Link> links();
 

@@ -85,7 +85,7 @@ Described<void> remove_managed_copy(const AppState& state, const ProductEntry& p
 Described<void> launch_product(const AppState& state, std::string_view id) {
     auto product = find_product(id);
     if (!product)
-        return fail(std::move(product.error()));
+        return fail(std::string(sentences::kUnknownProduct));
 
     LauncherPaths paths{state.data_folder};
     State file = state.state_file_lock->load(paths.state_file());
@@ -112,7 +112,7 @@ Described<void> launch_product(const AppState& state, std::string_view id) {
 Described<ProductStatus> uninstall_product(const AppState& state, std::string_view id) {
     auto product = find_product(id);
     if (!product)
-        return fail(std::move(product.error()));
+        return fail(std::string(sentences::kUnknownProduct));
 
     // Entering the uninstall in the install jobs both answers "is an install running?" and keeps
     // a new install of the product from starting while its folder is being removed. When the
@@ -140,7 +140,7 @@ Described<ProductStatus> uninstall_product(const AppState& state, std::string_vi
 Described<void> open_product_folder(const AppState& state, std::string_view id) {
     auto product = find_product(id);
     if (!product)
-        return fail(std::move(product.error()));
+        return fail(std::string(sentences::kUnknownProduct));
     auto copy = installed_copy(state, *product);
     if (!copy || !copy->location)
         return fail(std::string(kFolderNotKnown));
@@ -156,7 +156,7 @@ Described<void> open_data_folder(const AppState& state) {
 Described<void> open_link(std::string_view key) {
     auto address = link_address(key);
     if (!address)
-        return fail(std::string(kUnknownLink));
+        return fail(std::string(sentences::kUnknownLink));
     return open_https_address(*address);
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 
 // What a person reads when installing, uninstalling or launching a product (or the launcher's
-// own update) goes wrong. Operating-system descriptions and the sentences of the manifest fetch,
-// the download and unpacking reach the user unchanged; these are the sentences of the commands.
+// own update) goes wrong. Operating-system descriptions and the sentences of the manifest fetch
+// and the download (src/net/net_sentences.h) reach the user unchanged; these are the sentences of
+// the commands, and the words for what the layers below report as a kind with a detail.
+
+#include "core/placing/place_version.h"
 
 #include <string>
 #include <string_view>
 
 namespace velmora::sentences {
+
+// --- any command about one product
+inline constexpr std::string_view kUnknownProduct = "Unknown product.";
 
 // --- install, and the launcher's update
 inline constexpr std::string_view kAlreadyBeingInstalled = "This is already being installed.";
@@ -17,6 +23,24 @@ inline constexpr std::string_view kSetupNotStarted = "Setup could not be started
 inline constexpr std::string_view kBuildNotUnpacked = "The build could not be unpacked.";
 inline constexpr std::string_view kSetupNotSigned =
     "The downloaded setup program is not signed, although its release says it is.";
+
+inline constexpr std::string_view kInstalledCopyInUse =
+    "The installed copy is in use. Close it and try again.";
+
+// A build that could not be unpacked or put in place (core/placing/unpack.h).
+inline std::string placing_sentence(const PlacingError& error) {
+    switch (error.kind) {
+    case PlacingErrorKind::not_unpacked:
+        return "The build could not be unpacked: " + error.text + ".";
+    case PlacingErrorKind::in_use:
+        return std::string(kInstalledCopyInUse);
+    case PlacingErrorKind::not_moved:
+        return "The unpacked files could not be moved into place (" + error.text + ").";
+    case PlacingErrorKind::not_listed:
+        break;
+    }
+    return error.text; // the operating system's own description
+}
 
 inline std::string not_published(std::string_view name) {
     return std::string(name) + " has no published build yet.";
@@ -72,5 +96,8 @@ inline std::string not_installed(std::string_view name) {
 inline std::string not_started(std::string_view name, std::string_view error) {
     return std::string(name) + " could not be started (" + std::string(error) + ").";
 }
+
+// --- opening a web page (links.h)
+inline constexpr std::string_view kUnknownLink = "Unknown link.";
 
 } // namespace velmora::sentences

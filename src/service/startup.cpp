@@ -1,6 +1,7 @@
 #include "src/service/startup.h"
 
 #include "src/host/window_host.h"
+#include "src/service/command_sentences.h"
 #include "src/service/commands.h"
 #include "src/service/early_releases.h"
 #include "src/service/error_stream.h"
@@ -11,9 +12,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr std::string_view kCouldNotStart = "The Velmora Launcher could not start";
-constexpr std::string_view kStillStarting = "The launcher is still starting.";
 
 // The shared state, written once by the setup step on the window's thread and read by the
 // bridge on the same thread; commands get their own reference to it.
@@ -40,7 +38,7 @@ HostServices host_services(const StateSlot& slot) {
         }
         std::shared_ptr<const AppState> state = *slot;
         if (!state) {
-            return fail(std::string(kStillStarting));
+            return fail(std::string(sentences::kStillStarting));
         }
         return PreparedCommand(
             [state, call = std::move(*call), &app] { return run_command(*state, app, call); });
@@ -58,7 +56,7 @@ int run(int argc, char** argv) {
     }
     connect_error_stream();
     if (status.error().kind == HostFailureKind::build) {
-        std::cerr << kCouldNotStart << ": " << status.error().text << '\n';
+        std::cerr << sentences::kCouldNotStart << ": " << status.error().text << '\n';
     } else {
         std::cerr << status.error().text << '\n';
     }

@@ -7,6 +7,7 @@
 #include "core/text/utf.h"
 #include "src/service/checked_release.h"
 #include "src/service/early_releases.h"
+#include "src/service/product_sentences.h"
 
 #include <system_error>
 
@@ -114,7 +115,7 @@ Overview overview(const AppState& state) {
 Described<ProductStatus> refresh_product(const AppState& state, std::string_view id) {
     auto product = find_product(id);
     if (!product) {
-        return fail(product.error());
+        return fail(std::string(sentences::kUnknownProduct));
     }
     // The first refresh of a product may take the answer of the fetch begun at start-up.
     auto outcome = outcome_of(first_checked_release(state, product->bucket_folder));

@@ -3,6 +3,7 @@
 
 #include "src/service/install.h"
 #include "src/service/product_commands.h"
+#include "src/service/product_sentences.h"
 #include "src/service/status.h"
 #include "tests/service/install_jobs_probe.h"
 #include "tests/service/service_fixture.h"
@@ -158,6 +159,33 @@ TEST_F(InstallProduct, ADamagedArchiveLeavesNoStagingFolderAndKeepsTheOlderVersi
     EXPECT_THAT(names_in(paths.product_folder("tavelle-engine")), ElementsAre("1.0.0"));
     EXPECT_EQ(state_file().find("tavelle-engine")->version, "1.0.0");
     EXPECT_THAT(names_in(paths.downloads_folder()), ::testing::IsEmpty());
+}
+
+// Unpacking and placing report a kind and a detail; the install answers with these sentences.
+TEST(InstallSentences, EachWayABuildCannotBePlacedHasItsSentence) {
+    const struct {
+        PlacingError error;
+        const char* sentence;
+    } cases[] = {
+        {{PlacingErrorKind::not_unpacked, "the archive holds an unsafe path: ../escape.txt"},
+         "The build could not be unpacked: the archive holds an unsafe path: ../escape.txt."},
+        {{PlacingErrorKind::not_unpacked,
+          "the archive is damaged: invalid Zip archive: Could not find central directory end"},
+         "The build could not be unpacked: the archive is damaged: invalid Zip archive: Could not "
+         "find central directory end."},
+        {{PlacingErrorKind::not_unpacked, "the archive is larger than the launcher allows"},
+         "The build could not be unpacked: the archive is larger than the launcher allows."},
+        // What kept the old folder in place is not the user's business: something in it is open.
+        {{PlacingErrorKind::in_use, "Permission denied (os error 13)"},
+         "The installed copy is in use. Close it and try again."},
+        {{PlacingErrorKind::not_moved, "No such file or directory (os error 2)"},
+         "The unpacked files could not be moved into place (No such file or directory (os error "
+         "2))."},
+        {{PlacingErrorKind::not_listed, "Permission denied (os error 13)"},
+         "Permission denied (os error 13)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sentences::placing_sentence(c.error), c.sentence) << c.error.text;
 }
 
 TEST_F(InstallProduct, AStateFileThatCannotBeSavedKeepsEveryVersionFolder) {

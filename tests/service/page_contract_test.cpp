@@ -3,7 +3,7 @@
 // event, the launcher's id, the catalogue, the link keys and the sentences the page matches.
 
 #include "core/records/catalog.h"
-#include "src/net/package_download.h"
+#include "src/net/net_sentences.h"
 #include "src/service/command_table.h"
 #include "src/service/contract.h"
 #include "src/service/links.h"

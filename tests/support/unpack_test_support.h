@@ -8,7 +8,17 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_fixtures.h"
 
+#include <ostream>
 #include <vector>
+
+namespace velmora {
+
+// So that a failed expectation shows the kind and the detail.
+inline std::ostream& operator<<(std::ostream& out, const PlacingError& error) {
+    return out << "placing error " << static_cast<int>(error.kind) << ": " << error.text;
+}
+
+} // namespace velmora
 
 namespace velmora::testing {
 
@@ -22,8 +32,8 @@ struct UnpackPlace {
     UnpackRequest request(std::string_view fixture) const {
         return UnpackRequest{"tavelle-engine", zip_fixture(fixture), staging, version};
     }
-    Described<std::filesystem::path> unpack(std::string_view fixture,
-                                            const UnpackSettings& settings = {}) {
+    std::expected<std::filesystem::path, PlacingError> unpack(std::string_view fixture,
+                                                              const UnpackSettings& settings = {}) {
         return unpack_and_place(request(fixture), sink, settings);
     }
 };

@@ -36,7 +36,7 @@ TEST(LongPaths, UnpackRenameAndRemoveWorkBeyondMaxPath) {
     // recorded the new one; the removal below takes it with the rest.
     for (int round = 0; round < 2; ++round) {
         auto root = unpack_and_place(request, sink);
-        ASSERT_TRUE(root) << root.error();
+        ASSERT_TRUE(root) << root.error().text;
         EXPECT_EQ(*root, product / L"1.4.0" / L"product");
         EXPECT_EQ(read_whole_file(*root / L"bin" / L"app.txt"), "app\n");
     }

@@ -93,7 +93,7 @@ TEST(PatientRename, PlacingWaitsUntilTheProgramHoldingTheUnpackedFolderLetsGo) {
 
     auto placed = place_version_folder(place.staging, place.version);
 
-    ASSERT_TRUE(placed) << placed.error();
+    ASSERT_TRUE(placed) << placed.error().text;
     EXPECT_EQ(read_whole_file(place.version / "bin" / "app.exe"), "new");
     EXPECT_FALSE(path_exists(place.staging));
 }
@@ -116,7 +116,8 @@ TEST(PatientRename, ACancelEndsTheWaitAndTheOldCopyStays) {
 
     auto placed = placing.get();
     ASSERT_FALSE(placed);
-    EXPECT_NE(placed.error().find("(os error 32)"), std::string::npos) << placed.error();
+    EXPECT_EQ(placed.error().kind, PlacingErrorKind::not_moved);
+    EXPECT_NE(placed.error().text.find("(os error 32)"), std::string::npos) << placed.error().text;
     EXPECT_EQ(read_whole_file(place.version / "old.txt"), "old");
     EXPECT_TRUE(path_exists(place.staging));
 }

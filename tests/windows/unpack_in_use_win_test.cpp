@@ -34,7 +34,7 @@ TEST(UnpackInUse, NoFileOfTheOldCopyIsLostWhileItsProgramRuns) {
 
     if (!root) {
         // Windows keeps a folder with an open file in it where it is: the old copy stands whole.
-        EXPECT_EQ(root.error(), "The installed copy is in use. Close it and try again.");
+        EXPECT_EQ(root.error().kind, PlacingErrorKind::in_use) << root.error();
         EXPECT_EQ(read_tree(place.version), kOldCopy);
         EXPECT_EQ(read_tree(place.staging).size(), 4u);
     } else {

@@ -15,6 +15,27 @@ The rules:
                       platform file, one whose name has a _win, _posix or _gtk part
                       (process_win.cpp, host_gtk.cpp, registry_win_test.cpp): shared files stay
                       free of platform branches, and CMake picks the platform's half.
+  user-sentence       A sentence for the user only in a sentence file: one whose name ends in
+                      _sentences (product_sentences.h, net_sentences.h, host_sentences.h), or
+                      anything under tests/, tools/ and bench/ (tests assert sentences, the
+                      publisher's tool and the benchmarks speak for themselves), or a file of
+                      SENTENCES_ALLOWED. Layers below the commands describe in lower case; the
+                      commands, and the host for its own few words, word them in one place.
+                      A sentence is a string literal (adjacent literals joined, as the compiler
+                      joins them; any encoding prefix; not a raw string, which holds script or
+                      markup here) whose text either
+                        - is finished: a capitalised word of letters, a space, more words, and a
+                          full stop, question or exclamation mark at the end (a closing \" and
+                          trailing \n may follow): "Unknown product.", "Download cancelled."
+                        - or opens one that the code goes on building: a capitalised word of
+                          letters, a space and a lower-case letter, ending in a space, "(" or
+                          \" where something is put in, and followed by `+`:
+                          "The download could not be saved to disk (" + error + ")."
+                          (A description that is whole before its `+`, such as
+                          "It does not exist" + " (xdg-open exit status 2)", is not one.)
+                      Names ("Velmora Launcher"), operating-system and archive descriptions
+                      without a full stop ("Invalid checksum") and commands of other programs
+                      ("Start-Process -FilePath ") are not sentences.
 
 The reading is lexical, not a compiler's: comments, string and character literals and the
 preprocessor's lines are taken out first, and scopes are told apart by the text before each brace.
@@ -24,7 +45,7 @@ rather than reported.
 
 import re
 import sys
-from pathlib import Path
+from pathlib import Path, PurePosixPath
 
 ROOT = Path(__file__).resolve().parents[2]
 OWN_FOLDERS = ("core", "src", "tests", "tools", "bench")
@@ -41,6 +62,15 @@ CONDITION = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b(.*)$"
 PLATFORM_MACRO = re.compile(r"\b(" + "|".join(re.escape(name) for name in PLATFORM_MACROS) +
                             r")\b")
 CONSTANT_NAME = re.compile(r"^k[A-Z0-9]")
+# Where a user sentence may stand (see user-sentence above).
+SENTENCE_FOLDERS = ("tests", "tools", "bench")
+SENTENCE_FILE_SUFFIX = "_sentences"
+# Files outside those that may hold a sentence, each with its reason. Keep it short: a sentence
+# that has to stay below the commands belongs in that layer's own sentence file instead.
+SENTENCES_ALLOWED = {}
+FINISHED_SENTENCE = re.compile(r"[A-Z][a-z']*[ ,].*\S[.!?](?:\\\")?")
+OPENED_SENTENCE = re.compile(r"[A-Z][a-z']* [a-z].*(?: |\(|\\\")", re.S)
+SHOWN_TRAILER = re.compile(r"(?:\\[nrt]|\s)+$")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 # A brace after a parameter list (and what may follow one) opens a body: a function's, a
 # lambda's, or a block under if, for, while, switch or catch.
@@ -61,9 +91,10 @@ class Finding:
 
 # --- reading C and C++ text
 
-def without_literals_and_comments(text):
+def without_literals_and_comments(text, strings=None):
     """The text with comments, string and character literals blanked out (newlines kept), so that
-    positions and line numbers stay those of the file."""
+    positions and line numbers stay those of the file. When `strings` is a list, each string
+    literal is appended to it as (start of the quote, end, raw)."""
     out = []
     i, n = 0, len(text)
 
@@ -89,11 +120,15 @@ def without_literals_and_comments(text):
             end = n if close < 0 else close + len(delimiter) + 2
             out.append('""')
             blank(i + 2, end)
+            if strings is not None:
+                strings.append((i + 1, end, True))
             i = end
         elif c in "\"'":
             end = _end_of_quoted(text, i)
             out.append(c + c)
             blank(i + 2, end)
+            if strings is not None and c == '"':
+                strings.append((i, end, False))
             i = end
         elif c.isdigit() and not _inside_identifier(text, i):
             # A number, with its digit separators (17'179'869'184), which are not quotes.
@@ -281,6 +316,54 @@ def platform_findings(path, text):
     return findings
 
 
+# --- user sentences
+
+def may_hold_sentences(path):
+    parts = PurePosixPath(path.as_posix()).parts
+    stem = path.name.split(".", 1)[0]
+    return (parts[0] in SENTENCE_FOLDERS or stem.endswith(SENTENCE_FILE_SUFFIX) or
+            path.as_posix() in SENTENCES_ALLOWED)
+
+
+def joined_literals(text):
+    """(start, text, followed by +) for each run of adjacent string literals the compiler joins
+    into one, outside comments; raw strings are left out."""
+    strings = []
+    code = without_literals_and_comments(text, strings)
+    runs = []
+    for start, end, raw in strings:
+        content = text[start + 1:end - 1] if end - start >= 2 and text[end - 1] == '"' else ""
+        if runs and not runs[-1]["raw"] and not raw and \
+                re.fullmatch(r"\s*(?:u8|[LuU])?", code[runs[-1]["end"]:start]):
+            runs[-1]["text"] += content
+            runs[-1]["end"] = end
+        else:
+            runs.append({"start": start, "end": end, "text": content, "raw": raw})
+    for run in runs:
+        if not run["raw"]:
+            yield run["start"], run["text"], code[run["end"]:].lstrip().startswith("+")
+
+
+def is_user_sentence(text, built_on):
+    shown = SHOWN_TRAILER.sub("", text)
+    return bool(FINISHED_SENTENCE.fullmatch(shown) or
+                (built_on and OPENED_SENTENCE.fullmatch(text)))
+
+
+def sentence_findings(path, text):
+    if may_hold_sentences(path):
+        return []
+    findings = []
+    for start, literal, built_on in joined_literals(text):
+        if is_user_sentence(literal, built_on):
+            shown = literal if len(literal) <= 60 else literal[:57] + "..."
+            findings.append(Finding(path, text.count("\n", 0, start) + 1, "user-sentence",
+                                    f"the sentence `{shown}` stands outside a sentence file: "
+                                    "return a kind with its details and word it in a "
+                                    "*_sentences file"))
+    return findings
+
+
 # --- the tree
 
 def own_sources(root):
@@ -297,6 +380,7 @@ def check_tree(root):
         relative = path.relative_to(root)
         findings += constant_findings(relative, text)
         findings += platform_findings(relative, text)
+        findings += sentence_findings(relative, text)
         checked += 1
     return checked, findings
 

@@ -14,8 +14,9 @@ sys.path.insert(0, str(HERE))
 import house_rules  # noqa: E402  (found beside this file)
 
 # Everything here is allowed: constants named kCamelCase in every scope and form, values that are
-# not constants, and text that only looks like a broken rule (comments, strings, raw strings,
-# digit separators) or is a platform condition in a platform file.
+# not constants, text that only looks like a broken rule (comments, strings, raw strings, digit
+# separators), a platform condition in a platform file, and sentences in sentence files, tests
+# and tools, beside texts below the commands that are not sentences.
 KEEPING_TREE = {
     "core/limits.h": r"""
         #pragma once
@@ -111,6 +112,38 @@ KEEPING_TREE = {
         """,
     "src/host/host_gtk.cpp": "#ifdef __linux__\n#endif\n",
     "tests/windows/registry_win_test.cpp": "#ifndef _WIN64\n#error only Windows\n#endif\n",
+    "src/service/install_sentences.h": r"""
+        #pragma once
+        inline constexpr std::string_view kUnknownProduct = "Unknown product.";
+        inline std::string not_saved(std::string_view error) {
+            return "The download could not be saved to disk (" + std::string(error) + ").";
+        }
+        """,
+    "src/host/host_sentences.h": r"""
+        inline constexpr std::wstring_view kKeptFailing =
+            L"The page stopped working, so the launcher "
+            L"has to close.";
+        """,
+    "core/system/process_posix.cpp": r"""
+        // Fails with "It could not be opened." when xdg-open gives up.
+        /* "Unknown product." */
+        std::string describe(int status) {
+            const std::string code = " (xdg-open exit status " + std::to_string(status) + ")";
+            if (status == 2)
+                return "It does not exist" + code;
+            if (status == 3)
+                return "Nothing can open it: xdg-open is not installed (the xdg-utils package)";
+            return "the archive is damaged: " + code;
+        }
+        const char* kNames[] = {"Velmora Launcher", "Invalid checksum", "%2e.", "Accept: */*"};
+        const std::string kScript = R"(Set-Location. Then go on.)";
+        const std::string kPowerShell = "Start-Process -FilePath " + quoted;
+        const char kQuote = '"'; const char* kAfterQuote = "Not a sentence";
+        """,
+    "tests/service/install_product_test.cpp":
+        'EXPECT_EQ(status.error(), "The build could not be unpacked: " + detail + ".");\n',
+    "tools/release/check_command.cpp": 'out << "The release is ready to publish.\\n";\n',
+    "bench/startup_floor_main.cpp": 'fail("The floor page has no commands.");\n',
     "tools/demo/demo_setup.c": "#ifndef DEMO_SETUP_TITLE\n#define DEMO_SETUP_TITLE \"x\"\n#endif\n",
     # Not a C or C++ file, and not under a checked folder.
     "tools/lint/notes.txt": "constexpr int not_code = 1;\n#ifdef _WIN32\n",
@@ -161,6 +194,31 @@ BREAKING_TREE = {
     "tests/windows/wine_probe.cpp": ("#ifndef _WIN64\n#endif\n",
                                      [(1, "platform-condition", "_WIN64")]),
     "bench/unpack_bench.cpp": ("const Way ours{\"ours\"};\n", [(1, "constant-name", "ours")]),
+    # A sentence below the commands: whole, ending in a newline or a quote, joined from pieces the
+    # compiler joins (reported where it begins), or the opening of one the code builds on.
+    "core/records/catalog.h": (r"""
+        inline constexpr std::string_view kUnknownProduct = "Unknown product.";
+        std::fputs("Is the launcher running?\n", stderr);
+        const char* kNamed = "The launcher has no command named \"" "install\".\"";
+        """, [(1, "user-sentence", "Unknown product."),
+              (2, "user-sentence", "Is the launcher running?\\n"),
+              (3, "user-sentence", "The launcher has no command named \\\"install\\\".\\\"")]),
+    "src/net/package_download.cpp": (r"""
+        std::string not_saved(std::string_view error) {
+            return "The download could not be saved to disk (" + std::string(error) + ").";
+        }
+        constexpr std::wstring_view kKeptFailing =
+            L"The page stopped working, " /* a pause */
+            L"so the launcher has to close.";
+        std::string named(std::string_view name) {
+            return "The command " + std::string(name) + " needs an argument.";
+        }
+        """, [(2, "user-sentence", "The download could not be saved to disk ("),
+              (5, "user-sentence", "The page stopped working, so the launcher has to close."),
+              (8, "user-sentence", "The command ")]),
+    # Only a name that ends in _sentences makes a sentence file.
+    "src/host/host_sentences_cache.cpp": ('const char* kText = "Something went wrong.";\n',
+                                          [(1, "user-sentence", "Something went wrong.")]),
 }
 
 
@@ -188,10 +246,10 @@ class HouseRulesTest(unittest.TestCase):
         write_tree(self.root, KEEPING_TREE)
         checked, findings = house_rules.check_tree(self.root)
         self.assertEqual([str(finding) for finding in findings], [])
-        self.assertEqual(checked, 6)
+        self.assertEqual(checked, 12)
         run = run_checker(self.root)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertEqual(run.stdout, "house rules: 6 files checked, 0 findings\n")
+        self.assertEqual(run.stdout, "house rules: 12 files checked, 0 findings\n")
 
     def test_each_broken_rule_is_reported_where_it_is_broken(self):
         write_tree(self.root, {path: text for path, (text, _) in BREAKING_TREE.items()})
@@ -210,7 +268,7 @@ class HouseRulesTest(unittest.TestCase):
         lines = run.stdout.splitlines()
         self.assertIn("core/records/manifest.h:2: constant-name: constant `MAX_PACKAGE_SIZE` is "
                       "not named kCamelCase", lines)
-        self.assertEqual(lines[-1], f"house rules: 7 files checked, {len(expected)} findings")
+        self.assertEqual(lines[-1], f"house rules: 10 files checked, {len(expected)} findings")
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ TEST(UnpackInUse, AnOldCopyThatCannotBeMovedIsLeftWhole) {
             GTEST_SKIP() << "cannot make a folder unremovable here";
         auto root = place.unpack("single_folder.zip");
         ASSERT_FALSE(root);
-        EXPECT_EQ(root.error(), "The installed copy is in use. Close it and try again.");
+        EXPECT_EQ(root.error().kind, PlacingErrorKind::in_use) << root.error();
     }
     EXPECT_EQ(read_tree(place.version), kOldCopy);            // every old file
     EXPECT_EQ(read_tree(place.staging).size(), 4u);           // the full staging folder

@@ -17,6 +17,10 @@ using velmora::testing::zip_fixture;
 
 using Tree = std::map<std::string, std::string>;
 
+PlacingError not_unpacked(std::string detail) {
+    return {PlacingErrorKind::not_unpacked, std::move(detail)};
+}
+
 std::uint64_t total_file_bytes(const fs::path& folder) {
     std::uint64_t total = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -105,8 +109,7 @@ TEST(Unpack, RefusesUnsafeNamesAndWritesNothingOutsideTheStagingFolder) {
         auto root = place.unpack(std::string("unsafe_") + c.slug + ".zip");
         ASSERT_FALSE(root);
         EXPECT_EQ(root.error(),
-                  "The build could not be unpacked: the archive holds an unsafe path: " +
-                      std::string(c.shown_name) + ".");
+                  not_unpacked("the archive holds an unsafe path: " + std::string(c.shown_name)));
         EXPECT_EQ(read_tree(place.temp.path()),
                   (Tree{{"apps/", ""},
                         {"apps/tavelle-engine/", ""},
@@ -123,39 +126,36 @@ TEST(Unpack, TakesAFolderEntryForTheUnpackingFolderItself) {
 }
 
 TEST(Unpack, AnswersEachFailureOfTheUnpackingStage) {
-    const std::string prefix = "The build could not be unpacked: ";
     const struct {
         const char* fixture;
-        std::string sentence;
+        const char* detail;
     } cases[] = {
-        {"not_zip.bin", prefix + "the archive is damaged: invalid Zip archive: Could not find "
-                                 "central directory end."},
-        {"short_21.bin",
-         prefix + "the archive is damaged: invalid Zip archive: Invalid zip header."},
-        {"bzip2.zip", prefix + "the archive is damaged: unsupported Zip archive: Compression "
-                               "method not supported."},
-        {"encrypted.zip", prefix + "the archive is damaged: unsupported Zip archive: Password "
-                                   "required to decrypt file."},
-        {"bad_crc.zip", prefix + "could not write the unpacked files: Invalid checksum."},
-        {"corrupt_deflate.zip",
-         prefix + "could not write the unpacked files: Corrupt deflate stream."},
-        {"entries_200001.zip", prefix + "the archive is larger than the launcher allows."},
+        {"not_zip.bin",
+         "the archive is damaged: invalid Zip archive: Could not find central directory end"},
+        {"short_21.bin", "the archive is damaged: invalid Zip archive: Invalid zip header"},
+        {"bzip2.zip",
+         "the archive is damaged: unsupported Zip archive: Compression method not supported"},
+        {"encrypted.zip",
+         "the archive is damaged: unsupported Zip archive: Password required to decrypt file"},
+        {"bad_crc.zip", "could not write the unpacked files: Invalid checksum"},
+        {"corrupt_deflate.zip", "could not write the unpacked files: Corrupt deflate stream"},
+        {"entries_200001.zip", "the archive is larger than the launcher allows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         UnpackPlace place;
         auto root = place.unpack(c.fixture);
         ASSERT_FALSE(root);
-        EXPECT_EQ(root.error(), c.sentence);
+        EXPECT_EQ(root.error(), not_unpacked(c.detail));
         EXPECT_FALSE(fs::exists(place.version));
     }
 
     UnpackPlace place;
     auto missing = place.unpack("no-such.zip");
     ASSERT_FALSE(missing);
-    EXPECT_THAT(missing.error(),
-                FullyMatches("The build could not be unpacked: could not write the "
-                             "unpacked files: .+ \\(os error 2\\)\\."));
+    EXPECT_EQ(missing.error().kind, PlacingErrorKind::not_unpacked);
+    EXPECT_THAT(missing.error().text,
+                FullyMatches("could not write the unpacked files: .+ \\(os error 2\\)"));
 }
 
 TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
@@ -170,7 +170,7 @@ TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
     // The count comes from the end record: a directory that holds none of the entries it
     // announces is refused for its size, not walked.
     EXPECT_EQ(place.unpack("entries_claimed_200001.zip").error(),
-              "The build could not be unpacked: the archive is larger than the launcher allows.");
+              not_unpacked("the archive is larger than the launcher allows"));
 
     auto root = place.unpack("entries_200000.zip");
     ASSERT_TRUE(root) << root.error();
@@ -183,8 +183,7 @@ TEST(Unpack, ChecksTheEntryLimitBeforeWritingAnything) {
 
 TEST(Unpack, StopsAtTheUnpackedBytesLimitOneByteOver) {
     const std::uint64_t limit = 10u << 20;
-    const std::string too_large =
-        "The build could not be unpacked: the archive is larger than the launcher allows.";
+    const PlacingError too_large = not_unpacked("the archive is larger than the launcher allows");
     // 100 names over one 1 MiB entry, and one entry that claims 1000 bytes but inflates to 20 MiB.
     for (const char* fixture : {"bomb_overlap.zip", "bomb_ratio.zip"}) {
         SCOPED_TRACE(fixture);
@@ -258,8 +257,8 @@ TEST(Unpack, ReportsAFailedMoveIntoPlaceAndKeepsTheStagingFolder) {
                                 place.product / "missing" / "1.4.0"};
     auto root = unpack_and_place(request, place.sink);
     ASSERT_FALSE(root);
-    EXPECT_THAT(root.error(), FullyMatches("The unpacked files could not be moved into place "
-                                           "\\(.+ \\(os error (2|3)\\)\\)\\."));
+    EXPECT_EQ(root.error().kind, PlacingErrorKind::not_moved);
+    EXPECT_THAT(root.error().text, FullyMatches(".+ \\(os error (2|3)\\)"));
     EXPECT_EQ(read_tree(place.staging), (Tree{{"app.txt", "app\n"}}));
 }
 
@@ -271,8 +270,8 @@ TEST(Unpack, PutsTheOldCopyBackWhenTheNewOneCannotTakeItsPlace) {
     // No staging folder: the old copy is moved aside, and then the rename into place fails.
     auto root = place_version_folder(place.staging, place.version);
     ASSERT_FALSE(root);
-    EXPECT_THAT(root.error(), FullyMatches("The unpacked files could not be moved into place "
-                                           "\\(.+ \\(os error (2|3)\\)\\)\\."));
+    EXPECT_EQ(root.error().kind, PlacingErrorKind::not_moved);
+    EXPECT_THAT(root.error().text, FullyMatches(".+ \\(os error (2|3)\\)"));
     EXPECT_EQ(read_tree(place.product), (Tree{{"1.4.0/", ""},
                                               {"1.4.0/a.txt", "old"},
                                               {"1.4.0/bin/", ""},

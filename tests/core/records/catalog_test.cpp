@@ -32,8 +32,7 @@ TEST(Catalog, RefusesEveryIdThatIsNotExactlyACatalogueId) {
     for (std::string_view id : {"Gaming-Hub"sv, " gaming-hub"sv, "gaming-hub "sv, "launcher"sv,
                                 ""sv, "gaming-hub\0"sv, "tavelle"sv}) {
         auto found = find_product(id);
-        ASSERT_FALSE(found) << "id: " << id;
-        EXPECT_EQ(found.error(), "Unknown product.");
+        EXPECT_FALSE(found) << "id: " << id;
     }
 }
 
