@@ -277,10 +277,10 @@ TEST_F(EarlyStatus, AFirstCallPastTheLimitFetchesAgain) {
 // A failed fetch gives the sentence a fetch at call time gives, whether the call waited for it
 // or came after it: then the call fetches again, as the network may have mended.
 TEST_F(EarlyStatus, FailuresKeepTheirSentencesAndAreFetchedAgainOnceKnown) {
-    const std::string kServerError = "The download server answered with status 500.";
-    const std::string kRefused =
+    const std::string server_error = "The download server answered with status 500.";
+    const std::string refused =
         "The download server could not be reached. Check your connection and try again.";
-    const std::map<std::string, std::string> kRefusingProxy{{"HTTPS_PROXY", "http://127.0.0.1:9"}};
+    const std::map<std::string, std::string> refusing_proxy{{"HTTPS_PROXY", "http://127.0.0.1:9"}};
     struct Case {
         const char* name;
         nlohmann::json fault;
@@ -288,10 +288,10 @@ TEST_F(EarlyStatus, FailuresKeepTheirSentencesAndAreFetchedAgainOnceKnown) {
         std::string sentence;
         bool after_the_answer; // the call comes once the early fetch has failed
     } cases[] = {
-        {"status 500, waited for", {{"status", 500}, {"delay", 0.5}}, {}, kServerError, false},
-        {"status 500, known before", {{"status", 500}}, {}, kServerError, true},
-        {"refused, waited for", nlohmann::json::object(), kRefusingProxy, kRefused, false},
-        {"refused, known before", nlohmann::json::object(), kRefusingProxy, kRefused, true},
+        {"status 500, waited for", {{"status", 500}, {"delay", 0.5}}, {}, server_error, false},
+        {"status 500, known before", {{"status", 500}}, {}, server_error, true},
+        {"refused, waited for", nlohmann::json::object(), refusing_proxy, refused, false},
+        {"refused, known before", nlohmann::json::object(), refusing_proxy, refused, true},
     };
     const auto started = start();
     for (const Case& test : cases) {
